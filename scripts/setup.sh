@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Velmora set-up: installs what is missing, builds, and then either starts the
+# panel on the controller simulator ("run") or runs every test ("test").
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mode=${1:-}
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
+  libqt6svg6-dev qt6-qpa-plugins libgl-dev libvulkan-dev libxkbcommon-dev xvfb xauth fonts-wine
+  breeze-icon-theme)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "velmora: installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() { # build dir, extra cmake arguments...
+  local dir=$1
+  shift
+  cmake -S "$here" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" --parallel "$(nproc)"
+}
+
+case "$mode" in
+run)
+  install_missing
+  build "$here/build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
+  exec "$here/scripts/run-panel.sh" "$here/build/bin"
+  ;;
+test)
+  install_missing
+  build "$here/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=ON
+  cd "$here/build-test"
+  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+    ctest --output-on-failure --timeout 300 -j 2
+  ;;
+*)
+  echo "usage: $0 run|test" >&2
+  exit 2
+  ;;
+esac
