@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// One line of the loaded program.
+//
+// A program may hold a million lines, so a line is kept small: Text holds the
+// file's 8-bit bytes unchanged (no 16-bit copy), Number is held as an integer
+// and Response as "none", "ok" or a separately held other answer. The
+// accessors give the texts: NumberText() is the decimal tag under which the
+// line is sent, empty for a line inserted by the program view until the
+// program is renumbered; Response() is the controller's answer, empty until
+// one arrives.
+//
+// The QString accessors map bytes 1:1 to characters (Latin-1), so any byte of
+// the file comes back unchanged when the line is edited and saved.
+class TGCodeLine {
+ public:
+  TGCodeLine() = default;
+  explicit TGCodeLine(std::string text, qint32 number = NoNumber)
+      : Text(std::move(text)), Number(number) {}
+  TGCodeLine(const TGCodeLine& other);
+  TGCodeLine& operator=(const TGCodeLine& other);
+  TGCodeLine(TGCodeLine&&) noexcept = default;
+  TGCodeLine& operator=(TGCodeLine&&) noexcept = default;
+
+  static constexpr qint32 NoNumber = -1;
+
+  std::string Text;          // as read from the file or last edited, never cleaned
+  qint32 Number = NoNumber;  // the line's index after load or renumbering
+
+  QString TextString() const { return QString::fromLatin1(Text.data(), qsizetype(Text.size())); }
+  void SetText(const QString& text);
+  QString NumberText() const;
+
+  QString Response() const;
+  void SetResponse(const QString& response);
+  void ClearResponse();
+  bool HasResponse() const { return ResponseKind != TResponseKind::None; }
+  bool ResponseIsOk() const { return ResponseKind == TResponseKind::Ok; }
+
+ private:
+  enum class TResponseKind : quint8 { None, Ok, Other };
+  TResponseKind ResponseKind = TResponseKind::None;
+  std::unique_ptr<QString> OtherResponse;  // only for answers other than "ok"
+};
+
+// The cleaning rule: the text is cut at the first "(" or ";", then every
+// space (code 32) is removed; tabs and other characters stay. An empty result
+// means the line is skipped.
+std::string StripGCodeText(std::string_view text);
+// The tool-line rule, applied to a cleaned text: it holds an upper-case "T".
+inline bool IsToolLine(std::string_view cleaned) {
+  return cleaned.find('T') != std::string_view::npos;
+}
