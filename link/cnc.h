@@ -104,9 +104,12 @@ class TCNC {
   void DoError(const QString& line);
   void DoAlarm(const QString& line);
   void FrameReceived(const QByteArray& chunk);
+  void HandleReceivedLine(const QString& line);
   void PortLost(const QString& reason);
+  bool Write(const QByteArray& data, const QString& shown);
+  void ReportProblem(const QString& problem);
 
-  bool InReceive = false;      // a receive event is being handled
-  bool ReceiveWaiting = false; // data arrived while it was
-  bool OverflowReported = false;
+  bool InReceive = false;           // a receive event is being handled
+  bool ReceiveWaiting = false;      // data arrived while it was
+  bool DiscardingOverlong = false;  // dropping an overlong line up to its line feed
 };

@@ -1,0 +1,355 @@
+#include "cnc.h"
+
+#include <exception>
+
+#include "comport.h"
+#include "fileerror.h"
+
+namespace {
+
+inline bool Has(const QString& text, QLatin1StringView part) {
+  return text.contains(part);
+}
+
+// The received bytes of one line without its carriage returns; the usual
+// single CR before the line feed is cut without a second pass.
+QString LineText(const char* begin, const char* end) {
+  if (end > begin && end[-1] == '\r') --end;
+  QString line = QString::fromLatin1(begin, end - begin);
+  if (line.contains(u'\r')) line.remove(u'\r');
+  return line;
+}
+
+QString Beginning(const QByteArray& bytes) {
+  constexpr int shown = 40;
+  QString text = QString::fromLatin1(bytes.left(shown));
+  text.remove(u'\r');
+  return bytes.size() > shown ? text + QStringLiteral("...") : text;
+}
+
+}  // namespace
+
+TCNC::TCNC(TComPort* port) : Port(port) {
+  if (!Port) return;
+  if (Port->Connected()) Port->Close();
+  Port->OnRxChar = [this] { ComPortRxChar(); };
+  Port->OnPortLost = [this](const QString& reason) { PortLost(reason); };
+  Port->Open();
+}
+
+TCNC::~TCNC() {
+  if (!Port) return;
+  Port->OnRxChar = nullptr;
+  Port->OnPortLost = nullptr;
+}
+
+bool TCNC::Connected() const {
+  return Port && Port->Connected();
+}
+
+// ---- Sending ----------------------------------------------------------------
+
+bool TCNC::Write(const QByteArray& data, const QString& shown) {
+  if (Port->Write(data)) return true;
+  // A port that failed for good reports that itself (OnConnectionLost).
+  if (Port->Connected()) {
+    const QString why = Port->ErrorText();
+    ReportProblem(
+        QStringLiteral("Writing \"%1\" to %2 failed%3")
+            .arg(shown, Port->Name(), why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+  }
+  return false;
+}
+
+void TCNC::SendLine(const QString& line) {
+  if (!Connected() || !Ready) return;
+  QByteArray data = line.toLatin1();
+  data.append('\n');
+  if (!Write(data, line)) return;
+  if (OnSent) OnSent(line + u'\n');
+}
+
+void TCNC::SendRealtime(const QByteArray& command) {
+  if (command.isEmpty() || !Connected() || !Ready) return;
+  const quint8 first = quint8(command[0]);
+  const QString shown = first >= 0x80 ? QStringLiteral("x") + QString::number(first, 16).toUpper()
+                                      : QString::fromLatin1(command);
+  if (!Write(command, shown)) return;
+  if (OnSent) OnSent(shown + u'\n');
+}
+
+int TCNC::PendingLength() const {
+  int length = 0;
+  for (const TPendingCommand& entry : PendingCommands)
+    length += int(entry.Command.size() + entry.Tag.size()) + 3;
+  return length;
+}
+
+bool TCNC::SendCommand(const QString& line, const QString& tag) {
+  if (line.size() >= CommandBudget - PendingLength()) return false;
+  PendingCommands.push_back({line, tag});
+  SendLine(line);
+  return true;
+}
+
+void TCNC::RequestSettings() {
+  if (State != QLatin1String("Run") && State != QLatin1String("Jog"))
+    SendLine(QStringLiteral("$$"));
+  SettingsPhase = 1;
+}
+
+void TCNC::RequestBuildInfo() {
+  if (State == QLatin1String("Idle") || State == QLatin1String("Alarm"))
+    SendCommand(QStringLiteral("$I"), QStringLiteral("#buildinfo"));
+}
+
+// ---- Receiving --------------------------------------------------------------
+
+// One receive event is handled to its end before the next: an event that comes
+// while a handler waits in a nested event loop (a modal dialog) leaves its data
+// in the port; it is handled, in order, once the outer handling returns.
+void TCNC::ComPortRxChar() {
+  if (InReceive) {
+    ReceiveWaiting = true;
+    return;
+  }
+  InReceive = true;
+  do {
+    ReceiveWaiting = false;
+    if (!Connected()) break;
+    const QByteArray chunk = Port->ReadAll();
+    if (!chunk.isEmpty()) FrameReceived(chunk);
+  } while (Connected() && (ReceiveWaiting || Port->BytesWaiting() > 0));
+  InReceive = false;
+}
+
+void TCNC::FrameReceived(const QByteArray& chunk) {
+  RxBuffer.append(chunk);
+  qsizetype start = 0;
+  for (;;) {
+    const qsizetype lineFeed = RxBuffer.indexOf('\n', start);
+    if (lineFeed < 0) break;
+    const qsizetype begin = start;
+    start = lineFeed + 1;
+    if (DiscardingOverlong) {  // the rest of a line already reported
+      DiscardingOverlong = false;
+      continue;
+    }
+    if (lineFeed - begin > RxBufferLimit) {
+      ReportProblem(
+          QStringLiteral(
+              "A line of %1 characters from the controller was dropped (longer than %2): %3")
+              .arg(lineFeed - begin)
+              .arg(RxBufferLimit)
+              .arg(Beginning(RxBuffer.mid(begin, lineFeed - begin))));
+      continue;
+    }
+    const QString line = LineText(RxBuffer.constData() + begin, RxBuffer.constData() + lineFeed);
+    if (!line.isEmpty()) HandleReceivedLine(line);
+  }
+  RxBuffer.remove(0, start);
+
+  if (RxBuffer.size() > RxBufferLimit) {
+    if (!DiscardingOverlong)
+      ReportProblem(
+          QStringLiteral(
+              "More than %1 characters from the controller without a line feed were dropped: %2")
+              .arg(RxBufferLimit)
+              .arg(Beginning(RxBuffer)));
+    DiscardingOverlong = true;
+    RxBuffer.clear();
+  }
+}
+
+// Nothing thrown while a line is handled may reach the event loop.
+void TCNC::HandleReceivedLine(const QString& line) {
+  try {
+    ProcessLine(line);
+  } catch (const std::exception& error) {
+    ReportProblem(QStringLiteral("Line \"%1\" from the controller: %2")
+                      .arg(line, QString::fromUtf8(error.what())));
+  }
+}
+
+void TCNC::ProcessLine(const QString& line) {
+  if (Has(line, QLatin1StringView("ok"))) {
+    DoOk(line);
+    return;
+  }
+  if (line.contains(u'<') && line.contains(u'>')) {
+    try {
+      ParseStatusReport(line);
+    } catch (const TConversionError& error) {
+      ReportProblem(QStringLiteral("Status report \"%1\" from the controller was not taken in: %2")
+                        .arg(line, QString::fromUtf8(error.what())));
+      return;
+    }
+  }
+  if (line.contains(u'$')) ApplySettingLine(line);
+  if (Has(line, QLatin1StringView("error:"))) {
+    DoError(line);
+    return;
+  }
+  if (Has(line, QLatin1StringView("ALARM:"))) {
+    DoAlarm(line);
+    return;
+  }
+  if (Has(line, QLatin1StringView("Grbl"))) Ready = true;
+  if (Has(line, QLatin1StringView("VER:"))) {
+    Version = ExtractField(u':', line, 2);
+    MachineName = ExtractField(u':', line, 3);
+    MachineName.remove(u']');
+  }
+  if (Has(line, QLatin1StringView("OPT:"))) {
+    Options = line;
+    Options.remove(u'[');
+    Options.remove(u']');
+  }
+  if (Has(line, QLatin1StringView("MSG:"))) {
+    if (OnMessage) OnMessage(line);
+    return;
+  }
+  if (OnLine) OnLine(line);
+  if (SettingsPhase != 2 && AllSettingsKnown()) SettingsPhase = 2;
+  if (Ready && SettingsPhase == 0) RequestSettings();
+  if (Ready && SettingsPhase == 2 && Version.isEmpty()) RequestBuildInfo();
+}
+
+// The entry leaves the queue before the event, so its handler may send again.
+void TCNC::DoOk(const QString& line) {
+  if (PendingCommands.empty()) return;
+  const QString tag = std::move(PendingCommands.front().Tag);
+  PendingCommands.pop_front();
+  if (OnOk) OnOk(tag, line);
+}
+
+void TCNC::DoError(const QString& line) {
+  if (PendingCommands.empty()) return;
+  const QString tag = PendingCommands.front().Tag;
+  PendingCommands.clear();
+  if (OnError) OnError(tag, line);
+}
+
+void TCNC::DoAlarm(const QString& line) {
+  if (PendingCommands.empty()) return;
+  const QString tag = PendingCommands.front().Tag;
+  PendingCommands.clear();
+  if (OnAlarm) OnAlarm(tag, line);
+}
+
+void TCNC::PortLost(const QString& reason) {
+  if (ConnectionLost) return;
+  ConnectionLost = true;
+  if (Port) Port->Close();
+  if (OnConnectionLost)
+    OnConnectionLost(QStringLiteral("Connection to the controller lost: %1").arg(reason));
+}
+
+void TCNC::ReportProblem(const QString& problem) {
+  if (OnLinkProblem) OnLinkProblem(problem);
+}
+
+// ---- Status reports ---------------------------------------------------------
+
+void TCNC::ParseStatusReport(const QString& line) {
+  QString report = line;
+  report.remove(u'<');
+  report.remove(u'>');
+
+  const QString state = ExtractField(u'|', report, 1);
+  if (state != State) {
+    State = state;
+    if (OnStateShown) OnStateShown();
+    if (OnStateChanged) OnStateChanged();
+  }
+
+  QString name;
+  if (Has(report, QLatin1StringView("MPos:"))) {
+    ParseNamedTriple(ExtractField(u'|', report, 2), name, MachinePos);
+    WorkPos = SubtractTriples(MachinePos, WorkOffset);
+  }
+  if (Has(report, QLatin1StringView("WPos:"))) {
+    ParseNamedTriple(ExtractField(u'|', report, 2), name, WorkPos);
+    MachinePos = AddTriples(WorkPos, WorkOffset);
+  }
+  const auto fieldOf = [&report](const QString& key) {
+    return ExtractField(u'|', report, FieldNumberOf(key, report));
+  };
+  if (Has(report, QLatin1StringView("WCO:")))
+    ParseNamedTriple(fieldOf(QStringLiteral("WCO:")), name, WorkOffset);
+  if (Has(report, QLatin1StringView("F:"))) ParseFeed(fieldOf(QStringLiteral("F:")), FeedRate);
+  if (Has(report, QLatin1StringView("FS:")))
+    ParseFeedAndSpeed(fieldOf(QStringLiteral("FS:")), FeedRate, SpindleSpeed);
+  if (Has(report, QLatin1StringView("Ov:")))
+    ParseNamedTriple(fieldOf(QStringLiteral("Ov:")), name, Overrides);
+  if (Has(report, QLatin1StringView("A:"))) {
+    const QString field = fieldOf(QStringLiteral("A:"));
+    SpindleDirection = field.contains(u'S') ? 1 : field.contains(u'C') ? 2 : 0;
+    Flood = field.contains(u'F');
+    Mist = field.contains(u'M');
+  }
+  QString pins;
+  if (Has(report, QLatin1StringView("Pn:"))) {
+    pins = fieldOf(QStringLiteral("Pn:"));
+    pins.remove(QStringLiteral("Pn:"));
+  }
+  PinX = pins.contains(u'X');
+  PinY = pins.contains(u'Y');
+  PinZ = pins.contains(u'Z');
+  PinProbe = pins.contains(u'P');
+  PinDoor = pins.contains(u'D');
+  PinHold = pins.contains(u'H');
+  PinReset = pins.contains(u'R');
+  PinCycleStart = pins.contains(u'S');
+
+  if (OnStatusReport) OnStatusReport(report);
+}
+
+int TCNC::StateIndex() const {
+  static const char* const states[] = {"Idle", "Run", "Jog", "Alarm", "Hold:0", "Hold:1"};
+  for (int i = 0; i < 6; ++i)
+    if (State == QLatin1String(states[i])) return i;
+  return State.contains(QLatin1String("Door")) ? 6 : -1;
+}
+
+// ---- Settings ---------------------------------------------------------------
+
+void TCNC::LoadSettingDescriptions(const QString& fileName) {
+  const QStringList lines = ReadTextLines(fileName);
+  Settings.reserve(Settings.size() + size_t(lines.size()));
+  for (const QString& line : lines) Settings.emplace_back(line);
+}
+
+void TCNC::ApplySettingLine(const QString& line) {
+  const QString key = ExtractField(u'=', line, 1);
+  // Only a key "$" + Number can match a setting.
+  if (!key.startsWith(u'$')) return;
+  const QStringView number = QStringView(key).mid(1);
+  QString value;
+  bool valueTaken = false;
+  for (TCNCSetting& setting : Settings) {
+    if (setting.Number != number) continue;
+    if (!valueTaken) {
+      value = ExtractField(u'=', line, 2);
+      valueTaken = true;
+    }
+    setting.Value = value;
+  }
+}
+
+bool TCNC::AllSettingsKnown() const {
+  for (const TCNCSetting& setting : Settings)
+    if (setting.Value.isEmpty()) return false;
+  return true;
+}
+
+QString TCNC::GetSettingValue(const QString& number) const {
+  for (auto it = Settings.rbegin(); it != Settings.rend(); ++it)
+    if (it->Number == number) return it->Value;
+  return QString();
+}
+
+void TCNC::WriteSettings() {
+  for (size_t i = 0; i < Settings.size(); ++i)
+    SendLine(QLatin1Char('$') + Settings[i].Number + QLatin1Char('=') + Settings[i].Value);
+}
