@@ -47,10 +47,10 @@ TCNCToolPtr FindToolByID(const QString& id, const TCNCToolList& list);
 // A tool whose ID holds no readable number is skipped.
 TCNCToolPtr FindToolByNumber(int number, const TCNCToolList& list);
 
-// Empties list, then reads one tool per line. Throws TFileError when
-// the file cannot be read, or when a line's offsets are not three numbers
-// (the message names the file, the line number and the text); the tools read
-// before the failing line stay in list.
+// Replaces list with one tool per line of the file. Throws TFileError when
+// the file cannot be read (list is then unchanged), or after reading when a
+// line's offsets are not three numbers (the message names the file, the first
+// bad line's number and text); list then holds the tools of the good lines.
 void LoadToolFile(const QString& fileName, const QString& pictureFolder, TCNCToolList& list);
 // Replaces the file atomically with one line per tool, CR LF line ends.
 // Throws TFileError when it cannot be written; the file is then as it

@@ -92,10 +92,11 @@ class TGCodeSender {
   std::function<void()> OnSenderStatusChange;
 
   // ---- Program model
-  // Replaces the program with the file's lines; a missing file changes
-  // nothing. Throws TFileError when the file exists but cannot be read
-  // (the program is then empty).
-  void LoadProgram(const QString& fileName);
+  // Replaces the program with the file's lines and answers true. A missing
+  // file changes nothing and answers false; so does a load while a program
+  // is being streamed (with a message). Throws TFileError when the file
+  // exists but cannot be read; the program in memory is then unchanged.
+  bool LoadProgram(const QString& fileName);
   // Writes every line's Text with CR LF, replacing the file atomically.
   // Throws TFileError; the file and the program are then unchanged.
   void SaveProgram(const QString& fileName) const;
@@ -125,6 +126,9 @@ class TGCodeSender {
   void HandleStateChanged();
   void HandleConnectionLost(const QString& reason);
   void PollStatus();
+  // A program run is under way (started and neither finished nor stopped;
+  // also while holding).
+  bool IsStreaming() const { return Streaming; }
   // Assigns the handlers above to the link's slots (all but OnStateShown and
   // OnLinkProblem, which belong to the main screen).
   void ConnectLink();
@@ -155,8 +159,9 @@ class TGCodeSender {
   void SpindleOverrideStep(int code);
 
   // ---- Tools
-  // Reads the tool file and sets ReferenceTool. Throws TFileError; the
-  // tools read before a bad line stay, and ReferenceTool is set all the same.
+  // Reads the tool file and sets ReferenceTool. Throws TFileError: a file
+  // that cannot be read leaves the table as it was; a file with bad lines
+  // gives the tools of its good lines. ReferenceTool is set all the same.
   void LoadTools(const QString& fileName);
   void SaveTools(const QString& fileName) const;
   TCNCToolPtr ToolByNumber(int number) const;
@@ -173,9 +178,14 @@ class TGCodeSender {
   void StopRun(const QString& message);
   void HandleFailure(const QString& tag, const QString& line, const TMLT* catalog);
   QString FirstUnansweredLine() const;
-  bool CanStream() const;
+  qsizetype PendingProgramLines() const;
+  void RecordResponse(const QString& tag, const QString& line);
+  void InterruptRun(const QString& what);
+  void SetReferenceTool();
 
   bool Streaming = false;  // a program run is under way (set by the run operations)
   bool InPass = false;     // a sending pass is running
   bool PassAgain = false;  // a pass was asked for while one was running
+  // Answers still due for lines of the program loaded before the present one.
+  qsizetype StaleProgramAnswers = 0;
 };

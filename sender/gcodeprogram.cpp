@@ -1,0 +1,158 @@
+// The program model of TGCodeSender: loading, saving, numbering and finding
+// lines.
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <limits>
+
+#include "gcodesender.h"
+
+namespace {
+
+// Reads the file in blocks and hands each line over in pieces: piece(p, n)
+// for characters, lineEnd() after each line. CR LF, LF and CR all end a line;
+// the last line needs no line end.
+template <class Piece, class LineEnd>
+void SplitLines(QFile& file, Piece piece, LineEnd lineEnd) {
+  constexpr qint64 BlockSize = 1 << 16;
+  std::vector<char> block(BlockSize);
+  bool afterCR = false;  // the previous block ended in CR: a leading LF belongs to it
+  bool open = false;     // characters after the last line end
+  for (;;) {
+    const qint64 got = file.read(block.data(), BlockSize);
+    if (got < 0)
+      throw TFileError(file.fileName(),
+                       QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+    if (got == 0) break;
+    const char* p = block.data();
+    const char* end = p + got;
+    if (afterCR && *p == '\n') ++p;
+    afterCR = false;
+    while (p < end) {
+      const char* stop = p;
+      while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+      if (stop > p) piece(p, size_t(stop - p));
+      if (stop == end) {
+        open = true;
+        break;
+      }
+      lineEnd();
+      open = false;
+      p = stop + 1;
+      if (*stop == '\r') {
+        if (p == end)
+          afterCR = true;
+        else if (*p == '\n')
+          ++p;
+      }
+    }
+  }
+  if (open) lineEnd();
+}
+
+// The lines of a program file. A first pass counts them, so the list is
+// allocated once at its final size and a long program is never held twice.
+std::vector<TGCodeLine> ReadProgramLines(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw TFileError(fileName, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+  size_t count = 0;
+  SplitLines(
+      file, [](const char*, size_t) {}, [&count] { ++count; });
+  if (count > size_t(std::numeric_limits<qint32>::max()))
+    throw TFileError(fileName, QStringLiteral("has too many lines (%1)").arg(count));
+  if (!file.seek(0))
+    throw TFileError(fileName, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+
+  std::vector<TGCodeLine> lines;
+  lines.reserve(count);
+  std::string current;
+  SplitLines(
+      file, [&current](const char* p, size_t n) { current.append(p, n); },
+      [&] {
+        lines.emplace_back(std::move(current), qint32(lines.size()));
+        current = std::string();
+      });
+  return lines;
+}
+
+// The value of a tag that is the canonical decimal text of a line number, or
+// -1 ("#home", "007", "-1", "" and overlong numbers are no line number).
+qint64 TagNumber(const QString& tag) {
+  const qsizetype length = tag.size();
+  if (length == 0 || length > 10 || (length > 1 && tag[0] == u'0')) return -1;
+  qint64 value = 0;
+  for (QChar c : tag) {
+    if (c < u'0' || c > u'9') return -1;
+    value = value * 10 + (c.unicode() - u'0');
+  }
+  return value <= std::numeric_limits<qint32>::max() ? value : -1;
+}
+
+}  // namespace
+
+bool TGCodeSender::LoadProgram(const QString& fileName) {
+  if (!QFileInfo::exists(fileName)) return false;
+  if (Streaming) {
+    Messages.Add(QStringLiteral("GSENDER: STOP THE RUNNING PROGRAM BEFORE LOADING ANOTHER"));
+    return false;
+  }
+  // Read first: a file that cannot be read leaves the program as it was.
+  std::vector<TGCodeLine> lines = ReadProgramLines(fileName);
+  Lines = std::move(lines);
+  CurrentLine = 0;
+  FileName = fileName;
+  // Answers still due for lines of the previous program must not be stored
+  // on the lines of this one.
+  StaleProgramAnswers = PendingProgramLines();
+  return true;
+}
+
+void TGCodeSender::SaveProgram(const QString& fileName) const {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    throw TFileError(fileName, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
+  std::string block;
+  constexpr size_t BlockSize = 1 << 16;
+  block.reserve(BlockSize + 256);
+  bool ok = true;
+  for (const TGCodeLine& line : Lines) {
+    block += line.Text;
+    block += "\r\n";
+    if (block.size() >= BlockSize) {
+      ok = ok && file.write(block.data(), qint64(block.size())) == qint64(block.size());
+      block.clear();
+    }
+  }
+  if (!block.empty())
+    ok = ok && file.write(block.data(), qint64(block.size())) == qint64(block.size());
+  if (!ok || !file.commit())
+    throw TFileError(fileName, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
+}
+
+void TGCodeSender::RenumberLines() {
+  for (size_t i = 0; i < Lines.size(); ++i) Lines[i].Number = qint32(i);
+}
+
+qsizetype TGCodeSender::FindLine(const QString& tag) const {
+  if (tag.isEmpty()) {
+    for (size_t i = 0; i < Lines.size(); ++i)
+      if (Lines[i].Number == TGCodeLine::NoNumber) return qsizetype(i);
+    return -1;
+  }
+  const qint64 number = TagNumber(tag);
+  if (number < 0) return -1;
+  // Load and renumbering give every line its index as number, and inserting
+  // or deleting lines keeps the numbers in increasing order, so a line that
+  // carries its own index as number is the only one with that number.
+  if (number < qint64(Lines.size()) && Lines[size_t(number)].Number == number)
+    return qsizetype(number);
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (Lines[i].Number == number) return qsizetype(i);
+  return -1;
+}
+
+QString TGCodeSender::StripGCodeLine(const TGCodeLine& line) {
+  const std::string cleaned = StripGCodeText(line.Text);
+  return QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size()));
+}

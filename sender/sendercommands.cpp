@@ -1,0 +1,171 @@
+// The machine command set of TGCodeSender: queued commands with their tags
+// and conditions, and the real-time bytes.
+#include "cnc.h"
+#include "gcodesender.h"
+
+namespace {
+
+bool StateIs(const TCNC* cnc, const char* state) {
+  return cnc->State == QLatin1String(state);
+}
+
+}  // namespace
+
+// ---- Queued commands
+
+void TGCodeSender::Home() {
+  if (!CNC || !(StateIs(CNC, "Idle") || StateIs(CNC, "Alarm"))) return;
+  const TGCodeSenderStatus before = Status;
+  SetStatus(gcsHome);
+  if (!CNC->SendCommand(QStringLiteral("$H"), QStringLiteral("#home"))) {
+    // No "ok" will end a homing that was never sent; the status poll, which
+    // rests while homing, must not stay off.
+    SetStatus(before);
+    Messages.Add(QStringLiteral("GSENDER: HOMING NOT SENT, THE CONTROLLER IS STILL BUSY"));
+  }
+}
+
+void TGCodeSender::KillAlarm() {
+  if (CNC && StateIs(CNC, "Alarm"))
+    CNC->SendCommand(QStringLiteral("$X"), QStringLiteral("#kill alarm"));
+}
+
+void TGCodeSender::RequestBuildInfo() {
+  if (CNC && !StateIs(CNC, "Run"))
+    CNC->SendCommand(QStringLiteral("$I"), QStringLiteral("#build info"));
+}
+
+void TGCodeSender::SendUserCommand(const QString& text) {
+  if (CNC && !StateIs(CNC, "Run")) CNC->SendCommand(text, QStringLiteral("#user"));
+}
+
+void TGCodeSender::Jog(const QString& axisWords, double feed) {
+  if (!CNC || !(StateIs(CNC, "Idle") || StateIs(CNC, "Jog"))) return;
+  CNC->SendCommand(QStringLiteral("$J=G91 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
+                   QStringLiteral("#jog"));
+}
+
+void TGCodeSender::CoolantOff() {
+  if (!CNC) return;
+  CNC->Flood = false;
+  CNC->Mist = false;
+  CNC->SendCommand(QStringLiteral("M09"), QStringLiteral("#coolantoff"));
+}
+
+void TGCodeSender::FloodOn() {
+  if (CNC) CNC->SendCommand(QStringLiteral("M08"), QStringLiteral("#flood"));
+}
+
+void TGCodeSender::MistOn() {
+  if (CNC) CNC->SendCommand(QStringLiteral("M07"), QStringLiteral("#mist"));
+}
+
+void TGCodeSender::SetSpindleSpeed(int rpm) {
+  if (CNC) CNC->SendCommand(QStringLiteral("S%1").arg(rpm), QStringLiteral("#spindlespeed"));
+}
+
+void TGCodeSender::SpindleCW() {
+  if (CNC) CNC->SendCommand(QStringLiteral("M3"), QStringLiteral("#spindlecw"));
+}
+
+void TGCodeSender::SpindleCCW() {
+  if (CNC) CNC->SendCommand(QStringLiteral("M4"), QStringLiteral("#spindleccw"));
+}
+
+void TGCodeSender::SpindleStop() {
+  if (CNC) CNC->SendCommand(QStringLiteral("M5"), QStringLiteral("#spindlestop"));
+}
+
+// ---- Real-time commands
+
+void TGCodeSender::FeedHold() {
+  if (CNC) CNC->SendRealtime('!');
+  SetStatus(gcsHold);
+}
+
+void TGCodeSender::CycleStart() {
+  if (CNC) CNC->SendRealtime('~');
+  SetStatus(gcsRun);
+  // Lines sent before the hold may all have been acknowledged while holding;
+  // then no acknowledgement would come to carry the run on.
+  SendNextLines();
+}
+
+void TGCodeSender::ResumeAndStop() {
+  if (CNC) {
+    CNC->SendRealtime('~');
+    CNC->PendingCommands.clear();
+  }
+  StaleProgramAnswers = 0;
+  EndTime = QDateTime::currentDateTime();
+  SetStatus(gcsStop);
+}
+
+void TGCodeSender::SoftReset() {
+  if (CNC) {
+    CNC->SendRealtime(char(0x18));
+    CNC->PendingCommands.clear();
+  }
+  StaleProgramAnswers = 0;
+  CurrentTool = NoTool;
+  EndTime = QDateTime::currentDateTime();
+  SetStatus(gcsStop);
+}
+
+void TGCodeSender::ToggleSpindleStop() {
+  if (CNC) CNC->SendRealtime(char(0x9E));
+}
+
+void TGCodeSender::JogCancel() {
+  if (CNC) CNC->SendRealtime(char(0x85));
+}
+
+void TGCodeSender::SetRapidOverride(int percent) {
+  if (!CNC) return;
+  switch (percent) {
+    case 100:
+      CNC->SendRealtime(char(0x95));
+      break;
+    case 50:
+      CNC->SendRealtime(char(0x96));
+      break;
+    case 25:
+      CNC->SendRealtime(char(0x97));
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+// Override step codes 1..5 (+1 %, +10 %, 100 %, -1 %, -10 %) to the byte
+// offset from the group's "100 %" byte; -1 for any other code.
+int OverrideOffset(int code) {
+  switch (code) {
+    case 1:
+      return 3;
+    case 2:
+      return 1;
+    case 3:
+      return 0;
+    case 4:
+      return 4;
+    case 5:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+void TGCodeSender::FeedOverrideStep(int code) {
+  const int offset = OverrideOffset(code);
+  if (CNC && offset >= 0) CNC->SendRealtime(char(0x90 + offset));
+}
+
+void TGCodeSender::SpindleOverrideStep(int code) {
+  const int offset = OverrideOffset(code);
+  if (CNC && offset >= 0) CNC->SendRealtime(char(0x99 + offset));
+}
