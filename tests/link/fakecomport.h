@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+#include "cnc.h"
+#include "comport.h"
+
+// A port in memory: Receive() puts characters in and raises the receive event
+// as the real port does; what the link writes is collected in Written.
+class TFakeComPort : public TComPort {
+ public:
+  bool Open() override {
+    ++Opens;
+    IsOpen = CanOpen;
+    return IsOpen;
+  }
+  void Close() override { IsOpen = false; }
+  bool Connected() const override { return IsOpen; }
+  QString Name() const override { return QStringLiteral("fake0"); }
+  bool Write(const QByteArray& data) override {
+    if (!IsOpen || FailWrites) return false;
+    Written += data;
+    return true;
+  }
+  QByteArray ReadAll() override {
+    QByteArray data;
+    data.swap(Incoming);
+    return data;
+  }
+  qint64 BytesWaiting() const override { return Incoming.size(); }
+  QString ErrorText() const override {
+    return FailWrites ? QStringLiteral("device busy") : QString();
+  }
+
+  void Receive(const QByteArray& data) {
+    Incoming += data;
+    if (OnRxChar) OnRxChar();
+  }
+  void Lose(const QString& reason) {
+    IsOpen = false;
+    if (OnPortLost) OnPortLost(reason);
+  }
+  // The written command lines, without their line feeds.
+  QStringList WrittenLines() const {
+    QStringList lines = QString::fromLatin1(Written).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+  }
+
+  QByteArray Incoming;
+  QByteArray Written;
+  bool IsOpen = false;
+  bool CanOpen = true;
+  bool FailWrites = false;
+  int Opens = 0;
+};
+
+// Records every event of a link as one text each, in the order raised:
+// "Ok:tag:line", "Line:line", "StateShown", ...
+inline void RecordEvents(TCNC& cnc, QStringList& events) {
+  cnc.OnSent = [&events](const QString& text) { events << QStringLiteral("Sent:") + text; };
+  cnc.OnLine = [&events](const QString& line) { events << QStringLiteral("Line:") + line; };
+  cnc.OnOk = [&events](const QString& tag, const QString& line) {
+    events << QStringLiteral("Ok:%1:%2").arg(tag, line);
+  };
+  cnc.OnStatusReport = [&events](const QString& report) {
+    events << QStringLiteral("StatusReport:") + report;
+  };
+  cnc.OnStateChanged = [&events] { events << QStringLiteral("StateChanged"); };
+  cnc.OnStateShown = [&events] { events << QStringLiteral("StateShown"); };
+  cnc.OnError = [&events](const QString& tag, const QString& line) {
+    events << QStringLiteral("Error:%1:%2").arg(tag, line);
+  };
+  cnc.OnAlarm = [&events](const QString& tag, const QString& line) {
+    events << QStringLiteral("Alarm:%1:%2").arg(tag, line);
+  };
+  cnc.OnMessage = [&events](const QString& line) { events << QStringLiteral("Message:") + line; };
+  cnc.OnConnectionLost = [&events](const QString& reason) {
+    events << QStringLiteral("ConnectionLost:") + reason;
+  };
+  cnc.OnLinkProblem = [&events](const QString& problem) {
+    events << QStringLiteral("Problem:") + problem;
+  };
+}
