@@ -1,0 +1,269 @@
+// The program model: cleaning and tool-line rules, loading, saving, numbering,
+// finding lines by tag, and the bounded communication log.
+#include <sys/resource.h>
+#include <QtTest>
+#include <csignal>
+
+#include "gcodesender.h"
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Texts(const TGCodeSender& sender) {
+  QStringList texts;
+  for (const TGCodeLine& line : sender.Lines) texts << line.TextString();
+  return texts;
+}
+
+}  // namespace
+
+class TestProgram : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleaningAndToolLineRules_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cleaned");
+    QTest::addColumn<bool>("toolLine");
+    QTest::newRow("semicolon comment") << "G1 X10 Z-2 ; finish"
+                                       << "G1X10Z-2" << false;
+    QTest::newRow("parenthesis cuts the rest") << "G0 X5 (rapid) Z1"
+                                               << "G0X5" << false;
+    QTest::newRow("mid comment") << "G1 X1 (a) Y2"
+                                 << "G1X1" << false;
+    QTest::newRow("comment only with T") << "(T2 roughing)"
+                                         << "" << false;
+    QTest::newRow("two spaces") << "  "
+                                << "" << false;
+    QTest::newRow("T after semicolon") << "G1X1;T5"
+                                       << "G1X1" << false;
+    QTest::newRow("T inside a comment") << "G0 X1 (T4)"
+                                        << "G0X1" << false;
+    QTest::newRow("tool change") << "M06 T2"
+                                 << "M06T2" << true;
+    QTest::newRow("lower-case t") << "g0 x1 t2"
+                                  << "g0x1t2" << false;
+    QTest::newRow("tab stays") << "G0\tX1 "
+                               << "G0\tX1" << false;
+    QTest::newRow("percent line") << "%"
+                                  << "%" << false;
+  }
+  void cleaningAndToolLineRules() {
+    QFETCH(QString, text);
+    QFETCH(QString, cleaned);
+    QFETCH(bool, toolLine);
+    TGCodeLine line;
+    line.SetText(text);
+    QCOMPARE(TGCodeSender::StripGCodeLine(line), cleaned);
+    QCOMPARE(IsToolLine(StripGCodeText(line.Text)), toolLine);
+    QCOMPARE(line.TextString(), text);  // never cleaned in place
+  }
+
+  void loadingKeepsEveryPhysicalLine_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("lines");
+    const QStringList three{"G0 X1", "", "(end)"};
+    QTest::newRow("CR LF") << QByteArray("G0 X1\r\n\r\n(end)\r\n") << three;
+    QTest::newRow("LF") << QByteArray("G0 X1\n\n(end)\n") << three;
+    QTest::newRow("CR") << QByteArray("G0 X1\r\r(end)\r") << three;
+    QTest::newRow("no final line end") << QByteArray("G0 X1\n\n(end)") << three;
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("8-bit bytes kept")
+        << QByteArray("(\xe4\xe5\xf2\xe0\xeb\xfc)\n")
+        << QStringList{QString::fromLatin1("(\xe4\xe5\xf2\xe0\xeb\xfc)")};
+  }
+  void loadingKeepsEveryPhysicalLine() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.nc");
+    WriteFile(path, file);
+    TGCodeSender sender;
+    sender.CurrentLine = 5;
+    QVERIFY(sender.LoadProgram(path));
+    QCOMPARE(Texts(sender), lines);
+    QCOMPARE(sender.CurrentLine, 0);
+    QCOMPARE(sender.FileName, path);
+    for (size_t i = 0; i < sender.Lines.size(); ++i) {
+      QCOMPARE(sender.Lines[i].NumberText(), QString::number(i));
+      QVERIFY(!sender.Lines[i].HasResponse());
+    }
+  }
+
+  // A line end that falls exactly on the reader's block boundary: a CR at the
+  // end of one block and its LF at the start of the next make one line end.
+  void lineEndsAcrossReadBlocks() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.nc");
+    QByteArray file(65535, 'X');
+    file += "\r\nG0\r\nG1";
+    WriteFile(path, file);
+    TGCodeSender sender;
+    QVERIFY(sender.LoadProgram(path));
+    QCOMPARE(sender.LineCount(), 3);
+    QCOMPARE(sender.Lines[1].TextString(), QStringLiteral("G0"));
+    QCOMPARE(sender.Lines[2].TextString(), QStringLiteral("G1"));
+  }
+
+  void missingFileChangesNothing() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.nc");
+    WriteFile(path, "G0 X1\nG0 X2\n");
+    TGCodeSender sender;
+    QVERIFY(sender.LoadProgram(path));
+    sender.CurrentLine = 1;
+    QVERIFY(!sender.LoadProgram(dir.filePath("missing.nc")));
+    QCOMPARE(sender.LineCount(), 2);
+    QCOMPARE(sender.CurrentLine, 1);
+    QCOMPARE(sender.FileName, path);
+    QVERIFY(sender.Messages.Count() == 0);
+  }
+
+  void unreadableFileReportsAndKeepsTheProgram() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.nc");
+    WriteFile(path, "G0 X1\n");
+    TGCodeSender sender;
+    QVERIFY(sender.LoadProgram(path));
+    bool thrown = false;
+    try {
+      sender.LoadProgram(dir.path());  // a folder exists but cannot be read as a program
+    } catch (const TFileError& error) {
+      thrown = true;
+      QVERIFY(QString::fromStdString(error.what()).contains(dir.path()));
+    }
+    QVERIFY(thrown);
+    QCOMPARE(Texts(sender), QStringList{"G0 X1"});
+  }
+
+  void savingWritesEditedTextsWithCrLf() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.nc");
+    WriteFile(path, "G0 X1\nG1 X2 ; cut\n");
+    TGCodeSender sender;
+    QVERIFY(sender.LoadProgram(path));
+    sender.Lines[0].SetText(QStringLiteral("G0 X0 (home)"));
+    sender.Lines[1].SetResponse(QStringLiteral("ok"));
+    sender.SaveProgram(path);
+    QCOMPARE(ReadFile(path), QByteArray("G0 X0 (home)\r\nG1 X2 ; cut\r\n"));
+  }
+
+  // A disk that fills up part-way through the write: the old file stays whole.
+  void failedSaveLeavesTheFileAsItWas() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.nc");
+    WriteFile(path, "G0 X1\n");
+    TGCodeSender sender;
+    QVERIFY(sender.LoadProgram(path));
+    for (int i = 0; i < 2000; ++i) sender.Lines.emplace_back("G1 X10.000 Z-2.000", i + 1);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool thrown = false;
+    try {
+      sender.SaveProgram(path);
+    } catch (const TFileError& error) {
+      thrown = QString::fromStdString(error.what()).contains(path);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY(thrown);
+    QCOMPARE(ReadFile(path), QByteArray("G0 X1\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.nc"});  // no leftovers
+    QCOMPARE(sender.LineCount(), 2001);
+  }
+
+  void findLineByTag_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<qsizetype>("index");
+    // Lines 0..4 numbered 0, 1, (inserted, no number), 2, 3: line 3 does not
+    // carry its own index.
+    QTest::newRow("numbering holds") << "1" << qsizetype(1);
+    QTest::newRow("numbering broken: scan") << "2" << qsizetype(3);
+    QTest::newRow("last") << "3" << qsizetype(4);
+    QTest::newRow("no such number") << "7" << qsizetype(-1);
+    QTest::newRow("leading zero") << "01" << qsizetype(-1);
+    QTest::newRow("command tag") << "#home" << qsizetype(-1);
+    QTest::newRow("sign") << "-1" << qsizetype(-1);
+    QTest::newRow("huge") << "99999999999999" << qsizetype(-1);
+    QTest::newRow("empty finds the unnumbered line") << "" << qsizetype(2);
+  }
+  void findLineByTag() {
+    QFETCH(QString, tag);
+    QFETCH(qsizetype, index);
+    TGCodeSender sender;
+    for (int i = 0; i < 4; ++i) sender.Lines.emplace_back("G0", i);
+    sender.Lines.insert(sender.Lines.begin() + 2, TGCodeLine());
+    QCOMPARE(sender.FindLine(tag), index);
+    sender.RenumberLines();
+    QCOMPARE(sender.Lines[2].NumberText(), QStringLiteral("2"));
+    QCOMPARE(sender.FindLine(QStringLiteral("2")), qsizetype(2));
+  }
+
+  void responseKeepsAnyAnswer() {
+    TGCodeLine line("G0");
+    QCOMPARE(line.Response(), QString());
+    line.SetResponse(QStringLiteral("ok"));
+    QVERIFY(line.ResponseIsOk());
+    QCOMPARE(line.Response(), QStringLiteral("ok"));
+    line.SetResponse(QStringLiteral("error:20"));
+    const TGCodeLine copy = line;
+    line.SetResponse(QStringLiteral("ok"));
+    QCOMPARE(copy.Response(), QStringLiteral("error:20"));
+    QCOMPARE(line.Response(), QStringLiteral("ok"));
+  }
+
+  void logKeepsTheNewestEntries() {
+    TCommLog log(3);
+    QStringList followed;
+    log.OnAdd = [&](const QString& text) { followed << text; };
+    for (const char* entry : {"a", "b", "c", "d", "e"}) log.Add(QString::fromLatin1(entry));
+    QCOMPARE(log.Lines(), QStringList({"c", "d", "e"}));
+    QCOMPARE(log.Count(), 3);
+    QCOMPARE(log.TotalAdded(), 5);
+    QCOMPARE(followed.size(), 5);
+    log.Clear();
+    log.Add(QStringLiteral("f"));
+    QCOMPARE(log.Lines(), QStringList({"f"}));
+    QCOMPARE(TGCodeSender().Log.Capacity(), 10000);
+  }
+
+  void messagesNotifyEveryAppend() {
+    TNotifyingStringList messages;
+    QStringList seen;
+    messages.OnChange = [&] { seen << messages.Last(); };
+    QCOMPARE(messages.Last(), QString());
+    messages.Add(QStringLiteral("one"));
+    messages.Add(QStringLiteral("two"));
+    QCOMPARE(seen, QStringList({"one", "two"}));
+  }
+
+  void progressAndElapsedTime() {
+    TGCodeSender sender;
+    QCOMPARE(sender.Progress(), 0.0);
+    QCOMPARE(sender.ElapsedTime(), 0);
+    for (int i = 0; i < 8; ++i) sender.Lines.emplace_back("G0", i);
+    sender.CurrentLine = 2;
+    QCOMPARE(sender.Progress(), 25.0);
+    sender.StartTime = QDateTime::currentDateTime().addSecs(-10);
+    sender.EndTime = sender.StartTime.addSecs(4);
+    QCOMPARE(sender.ElapsedTime(), 4000);  // idle: the last run's length
+    sender.SetStatus(gcsFinish);
+    QVERIFY(sender.ElapsedTime() >= 10000);  // the clock keeps running
+  }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"
