@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "comport.h"
+#include "panelpictures.h"
+
+class QFrame;
+class QPushButton;
+class TCNC;
+class TGCodeSender;
+class TIniFile;
+class TPaintBox;
+class TReadoutLabel;
+class TfrmDialog;
+class TfrmHoldDialog;
+class TfrmMessage;
+class TfrmMsgBox;
+class TfrmReset;
+class TfrmToolChange;
+
+// The main screen: the read-out of the machine on the left, the command
+// buttons on the right. It owns the controller link, the G-code sender and
+// the open configuration file from its create step to the end of the process.
+class TfrmMain : public QWidget {
+ public:
+  // programFolder: where velmora.ini, the skins and the tool pictures are
+  // found, ending in a separator; empty means the executable's folder.
+  // port: the serial port to use; null means the port of [ComPort].
+  explicit TfrmMain(const QString& programFolder = QString(),
+                    std::unique_ptr<TComPort> port = nullptr);
+  ~TfrmMain() override;
+
+  // Start-up steps. The constructor runs FormCreate; the first showing runs
+  // FormShow once every other window exists.
+  void FormCreate();
+  void FormShow();
+  // The Close command: keeps the settings in velmora.ini, then closes the
+  // window. Closing the window any other way runs it as well.
+  void Button1Click();
+  // Writes the keys of the Close command; false (after an error box) when
+  // the file could not be written.
+  bool WriteSettings();
+
+  // Read-out.
+  void ShowStatus();
+  void ShowProgress();
+  void ShowControllerState();
+  void MessagesChanged();
+  void pbStatusPaint(QPainter& painter);
+  void ShowConnectionLost(const QString& reason);
+  void ShowLinkProblem(const QString& problem);
+
+  // Commands.
+  void PlaceBesideDRO(QWidget* window);
+  void btnHomeClick();
+  void HomingDone();
+  void btnLoadGCodeClick();
+  // Loads a program and offers the tool its name carries (shaft.T2.gcode
+  // offers T2).
+  void LoadGCodeFile(const QString& fileName);
+  void btnRunGCodeClick();
+  void btnStopGCodeClick();
+  void btnKillAlarmClick();
+  void btnSoftResetClick();
+  void btnFloodClick();
+  void btnMistClick();
+  void lblGRBLVersionClick();
+
+  // Notices.
+  void SenderStatusChanged();
+  bool ToolChangeRequest(const QString& line);
+
+  // The start-up stopped (no port, a data file missing); the process ends
+  // as soon as the event loop runs, without writing the configuration.
+  bool Terminated = false;
+  QString TerminateReason;
+
+  // Program folder and the files found through it.
+  QString ProgramFolder;
+  QString ToolPictureFolder;
+
+  std::unique_ptr<TIniFile> IniFile;
+  std::unique_ptr<TComPort> Port;
+  std::unique_ptr<TCNC> CNC;
+  std::unique_ptr<TGCodeSender> GCodeSender;
+
+  QImage StatusPicture;
+  int StatusBlend = 255;
+  QString GCodeExtensions = QStringLiteral(".gcode");
+
+  // Settings of screens that come later; read in the show step and written
+  // back unchanged by the Close command so the file keeps them.
+  int TerminalLeft = 0;
+  int TerminalTop = 0;
+  bool TerminalVisible = false;
+  int JogFeedPercent = 50;
+  bool SpindleCWManual = true;
+  bool SpindleCCWManual = true;
+  QString CurrentFolder;
+
+  // The other windows, handed over once they exist (start-up order).
+  TfrmDialog* frmDialog = nullptr;
+  TfrmMsgBox* frmMsgBox = nullptr;
+  TfrmMessage* frmMessage = nullptr;
+  TfrmHoldDialog* frmHoldDialog = nullptr;
+  TfrmToolChange* frmToolChange = nullptr;
+  TfrmReset* frmReset = nullptr;
+
+  // Read-out panel.
+  QFrame* spnDRO;
+  TPaintBox* pbStatus;
+  TReadoutLabel *lblX, *lblXpos, *lblZ, *lblZPos, *lblSpindle, *lblSpindleSpeed;
+  TReadoutLabel *lblWCOX, *lblWCOZ, *lblMPosX, *lblMPosZ;
+  TReadoutLabel *lblXLimit, *lblYLimit, *lblZLimit, *lblDoor, *lblProbe, *lblCurrentTool;
+  // Command panel.
+  QFrame* spnCommands;
+  TPictureButton *btnFlood, *btnMist, *btnOverride, *btnSpindle;
+  // Program panel.
+  QFrame* spnGCodeInfo;
+  TReadoutLabel *lblCurrentGRBLGCode, *lblGCodeInfo, *lblError, *lblWorkingTime;
+  // Version bar.
+  QFrame* spnGRBLVersion;
+  TReadoutLabel *lblGRBLVersion, *lblStatusSmall;
+  TReadoutLabel* lblGSenderStatus;  // never shown
+  // Buttons right of the read-out.
+  TPictureButton *btnHome, *btnLoadGCode, *btnTerm, *btnJog, *btnGCodeEdit, *btnCNCSettings;
+  TPictureButton *btnToolLibrary, *btnKillAlarm, *btnSoftReset, *btnRunGCode, *btnStopGCode;
+  TPictureButton* btnOptions;
+  QPushButton* Button1;  // "Close", never shown
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildReadout();
+  void BuildCommandButtons();
+  void ConnectEvents();
+  void StopStartUp(const QString& reason);
+  void WaitingForController();
+
+  bool Shown = false;
+  bool Closing = false;
+  bool ConnectionLost = false;
+};

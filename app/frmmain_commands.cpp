@@ -1,0 +1,191 @@
+// The command buttons of the main screen and the notices they and the
+// sender's status changes open.
+#include <QFrame>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "cnc.h"
+#include "frmdialog.h"
+#include "frmholddialog.h"
+#include "frmmain.h"
+#include "frmmessage.h"
+#include "frmreset.h"
+#include "frmtoolchange.h"
+#include "gcodesender.h"
+#include "readoutformat.h"
+#include "readoutlabel.h"
+
+namespace {
+
+void TakeFocusAway(QWidget* window) {
+  if (QWidget* focused = window->focusWidget()) focused->clearFocus();
+}
+
+}  // namespace
+
+void TfrmMain::BuildCommandButtons() {
+  struct TPlace {
+    TPictureButton** button;
+    const char* name;
+    const char* caption;
+    int x, y;
+    int picture;
+    QWidget* parent;
+  };
+  const TPlace places[] = {
+      {&btnHome, "btnHome", "Home", 688, 8, PictureHome, this},
+      {&btnLoadGCode, "btnLoadGCode", "Load G Code", 903, 8, PictureLoadGCode, this},
+      {&btnTerm, "btnTerm", "Terminal", 1120, 8, PictureTerminal, this},
+      {&btnJog, "btnJog", "Jog Window", 687, 160, PictureJog, this},
+      {&btnGCodeEdit, "btnGCodeEdit", "View GCode", 904, 160, PictureViewGCode, this},
+      {&btnCNCSettings, "btnCNCSettings", "", 1120, 160, PictureCNCSettings, this},
+      {&btnToolLibrary, "btnToolLibrary", "Tool Library", 687, 328, PictureToolLibrary, this},
+      {&btnKillAlarm, "btnKillAlarm", "Kill Alarm", 1120, 328, PictureResetAlarm, this},
+      {&btnSoftReset, "btnSoftReset", "Soft Reset", 1119, 480, PictureReset, this},
+      {&btnRunGCode, "btnRunGCode", "Run GCode", 687, 648, PictureRun, this},
+      {&btnStopGCode, "btnStopGCode", "Stop GCode", 839, 648, PictureStop, this},
+      {&btnOptions, "btnOptions", "", 1120, 648, PictureSettings, this},
+      {&btnFlood, "btnFlood", "Flood", 16, 8, PictureFlood, spnCommands},
+      {&btnMist, "btnMist", "Mist", 176, 8, PictureMist, spnCommands},
+      {&btnOverride, "btnOverride", "Spindle", 352, 8, PictureSpeedOverride, spnCommands},
+      {&btnSpindle, "btnSpindle", "Spindle", 528, 8, PictureSpindleLeft, spnCommands},
+  };
+  for (const TPlace& place : places) {
+    auto* button = MakeLargeButton(place.parent, QString::fromLatin1(place.name), place.picture);
+    button->setToolTip(QString::fromLatin1(place.caption));
+    button->setGeometry(place.x, place.y, 145, 145);
+    *place.button = button;
+  }
+  OnClick(btnHome, [this] { btnHomeClick(); });
+  OnClick(btnLoadGCode, [this] { btnLoadGCodeClick(); });
+  OnClick(btnKillAlarm, [this] { btnKillAlarmClick(); });
+  OnClick(btnSoftReset, [this] { btnSoftResetClick(); });
+  OnClick(btnRunGCode, [this] { btnRunGCodeClick(); });
+  OnClick(btnStopGCode, [this] { btnStopGCodeClick(); });
+  OnClick(btnFlood, [this] { btnFloodClick(); });
+  OnClick(btnMist, [this] { btnMistClick(); });
+  // Terminal, Jog, View GCode, settings editor, Tool Library, Override,
+  // Spindle and Options open screens that are not part of the panel yet;
+  // until they are, these buttons do nothing.
+
+  Button1 = new QPushButton(QStringLiteral("Close"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->hide();
+  QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void TfrmMain::PlaceBesideDRO(QWidget* window) {
+  const int droWidth = spnDRO->width();
+  window->setGeometry(x() + droWidth, y(), width() - droWidth, height());
+}
+
+void TfrmMain::btnHomeClick() {
+  btnHome->SetPressed(true);
+  GCodeSender->Home();
+  frmMessage->setWindowTitle(QStringLiteral("CNC performs a homing cycle.\n\rPlease be patient."));
+  if (!frmMessage->isVisible()) frmMessage->exec();
+}
+
+void TfrmMain::HomingDone() {
+  btnHome->SetPressed(false);
+  if (frmMessage && frmMessage->isVisible()) frmMessage->done(QDialog::Accepted);
+}
+
+void TfrmMain::btnLoadGCodeClick() {
+  // The file loader screen is not part of the panel yet: the program loaded
+  // at start-up (DefaultProgramPath) is the one that runs. Once the loader
+  // exists, its chosen file goes to LoadGCodeFile.
+}
+
+void TfrmMain::LoadGCodeFile(const QString& fileName) {
+  try {
+    GCodeSender->LoadProgram(fileName);
+  } catch (const std::exception& error) {
+    QMessageBox::critical(this, QStringLiteral("Velmora"), QString::fromStdString(error.what()));
+    return;
+  }
+  const std::optional<QString> digits = ToolOfferDigits(GCodeSender->FileName);
+  if (!digits) return;
+  frmDialog->setWindowTitle(QStringLiteral("Apply toolchange to T%1").arg(*digits));
+  if (frmDialog->exec() != QDialog::Accepted) return;
+  bool isNumber = false;
+  const int number = digits->toInt(&isNumber, 10);
+  if (!isNumber) {
+    QMessageBox::critical(this, QStringLiteral("Velmora"),
+                          QStringLiteral("'%1' in the file name %2 is not a tool number; no tool "
+                                         "offset was applied.")
+                              .arg(*digits, GCodeSender->FileName));
+    return;
+  }
+  GCodeSender->ApplyToolOffset(GCodeSender->ToolByNumber(number));
+}
+
+void TfrmMain::btnRunGCodeClick() {
+  GCodeSender->RunProgram();
+}
+
+void TfrmMain::btnStopGCodeClick() {
+  GCodeSender->FeedHold();
+}
+
+void TfrmMain::btnKillAlarmClick() {
+  GCodeSender->KillAlarm();
+}
+
+void TfrmMain::btnSoftResetClick() {
+  GCodeSender->SoftReset();
+}
+
+void TfrmMain::btnFloodClick() {
+  if (btnFlood->Pressed())
+    GCodeSender->CoolantOff();
+  else
+    GCodeSender->FloodOn();
+  TakeFocusAway(this);
+}
+
+void TfrmMain::btnMistClick() {
+  if (btnMist->Pressed())
+    GCodeSender->CoolantOff();
+  else
+    GCodeSender->MistOn();
+  TakeFocusAway(this);
+}
+
+void TfrmMain::lblGRBLVersionClick() {
+  // Opens the controller information screen once the controller has told
+  // its version; that screen is not part of the panel yet.
+}
+
+void TfrmMain::SenderStatusChanged() {
+  if (GCodeSender->Status == gcsHold && !frmHoldDialog->isVisible()) {
+    if (frmHoldDialog->exec() == QDialog::Accepted)
+      GCodeSender->CycleStart();
+    else
+      GCodeSender->SoftReset();
+  }
+  if (GCodeSender->Status == gcsReset && !frmReset->isVisible()) {
+    const TNotifyingStringList& messages = GCodeSender->Messages;
+    if (messages.Count() > 1) frmReset->lblAlarmText->SetText(messages.At(messages.Count() - 2));
+    frmReset->lblMessage->SetText(ExtractField(u':', messages.Last(), 2));
+    if (frmReset->exec() == QDialog::Accepted) GCodeSender->SoftReset();
+  }
+}
+
+bool TfrmMain::ToolChangeRequest(const QString& line) {
+  CNC->SendRealtime('!');
+  TCNCToolPtr tool;
+  try {
+    tool = GCodeSender->ToolByNumber(ToolNumber(line));
+  } catch (const TConversionError&) {
+    // No readable tool number: the prompt says the tool is unknown.
+  }
+  frmToolChange->SetRequest(line, tool.get());
+  if (frmToolChange->exec() == QDialog::Accepted) {
+    GCodeSender->ApplyToolOffset(tool);
+    GCodeSender->CycleStart();
+    return true;
+  }
+  GCodeSender->ResumeAndStop();
+  return false;
+}

@@ -1,0 +1,188 @@
+// The read-out on the left of the main screen: positions, spindle, inputs,
+// tool, state picture, program progress, messages and the version bar.
+#include <QFrame>
+
+#include "cnc.h"
+#include "comport.h"
+#include "frmmain.h"
+#include "gcodesender.h"
+#include "paintbox.h"
+#include "panelstyle.h"
+#include "readoutformat.h"
+#include "readoutlabel.h"
+
+namespace {
+
+QFrame* MakePanel(const QString& name, const QRect& rect, QWidget* parent) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(name);
+  panel->setGeometry(rect);
+  panel->setFrameShape(QFrame::StyledPanel);
+  return panel;
+}
+
+TReadoutLabel* Label(const QString& name, const QString& text, int height, QWidget* parent) {
+  return new TReadoutLabel(name, text, height, parent);
+}
+
+TReadoutLabel* RedLabel(const QString& name, const QString& text, int height, QWidget* parent) {
+  auto* label = Label(name, text, height, parent);
+  MakeTextRed(label);
+  return label;
+}
+
+}  // namespace
+
+void TfrmMain::BuildReadout() {
+  spnDRO = MakePanel(QStringLiteral("spnDRO"), QRect(0, 0, 681, 449), this);
+  pbStatus = new TPaintBox(QStringLiteral("pbStatus"), spnDRO);
+  pbStatus->setGeometry(1, 1, 679, 447);
+  pbStatus->OnPaint = [this](QPainter& painter) { pbStatusPaint(painter); };
+
+  lblX = Label(QStringLiteral("lblX"), QStringLiteral("X"), 85, spnDRO);
+  lblX->PlaceLeft(16, 24);
+  lblXpos = Label(QStringLiteral("lblXpos"), QStringLiteral("X.XXX"), 85, spnDRO);
+  lblXpos->PlaceIn(QRect(128, 24, 529, 137), Qt::AlignRight | Qt::AlignVCenter);
+  lblZ = Label(QStringLiteral("lblZ"), QStringLiteral("Z"), 85, spnDRO);
+  lblZ->PlaceLeft(16, 160);
+  lblZPos = Label(QStringLiteral("lblZPos"), QStringLiteral("Z.ZZZ"), 85, spnDRO);
+  lblZPos->PlaceIn(QRect(120, 160, 537, 129), Qt::AlignRight | Qt::AlignVCenter);
+  lblSpindle = Label(QStringLiteral("lblSpindle"), QStringLiteral("Spindle"), 85, spnDRO);
+  lblSpindle->PlaceLeft(16, 296);
+  lblSpindleSpeed = Label(QStringLiteral("lblSpindleSpeed"), QStringLiteral("Spd"), 85, spnDRO);
+  lblSpindleSpeed->PlaceIn(QRect(308, 296, 349, 137), Qt::AlignRight | Qt::AlignVCenter);
+
+  lblWCOX = Label(QStringLiteral("lblWCOX"), QStringLiteral("WCO:X"), 21, spnDRO);
+  lblWCOX->PlaceLeft(15, 16);
+  lblWCOZ = Label(QStringLiteral("lblWCOZ"), QStringLiteral("WCO:Z"), 21, spnDRO);
+  lblWCOZ->PlaceLeft(15, 152);
+  lblMPosX = Label(QStringLiteral("lblMPosX"), QStringLiteral("MPos: X"), 21, spnDRO);
+  lblMPosX->PlaceRight(657, 16);
+  lblMPosZ = Label(QStringLiteral("lblMPosZ"), QStringLiteral("MPos: Z"), 21, spnDRO);
+  lblMPosZ->PlaceRight(657, 152);
+
+  lblXLimit = RedLabel(QStringLiteral("lblXLimit"), QStringLiteral("X LIMIT"), 21, spnDRO);
+  lblXLimit->PlaceRight(81, 416);
+  lblYLimit = RedLabel(QStringLiteral("lblYLimit"), QStringLiteral("Y LIMIT"), 21, spnDRO);
+  lblYLimit->PlaceRight(169, 416);
+  lblZLimit = RedLabel(QStringLiteral("lblZLimit"), QStringLiteral("Z LIMIT"), 21, spnDRO);
+  lblZLimit->PlaceRight(265, 416);
+  lblDoor = RedLabel(QStringLiteral("lblDoor"), QStringLiteral("DOOR"), 21, spnDRO);
+  lblDoor->PlaceRight(345, 416);
+  lblProbe = RedLabel(QStringLiteral("lblProbe"), QStringLiteral("PROBE"), 21, spnDRO);
+  lblProbe->PlaceRight(433, 416);
+  lblCurrentTool = Label(QStringLiteral("lblCurrentTool"), QStringLiteral("TOOL"), 21, spnDRO);
+  lblCurrentTool->PlaceRight(672, 416);
+  lblCurrentTool->OnClick = [this] { lblGRBLVersionClick(); };
+
+  spnCommands = MakePanel(QStringLiteral("spnCommands"), QRect(0, 448, 681, 161), this);
+
+  spnGCodeInfo = MakePanel(QStringLiteral("spnGCodeInfo"), QRect(0, 608, 681, 153), this);
+  const QString initial = QStringLiteral("lblGCodeInfo");
+  lblCurrentGRBLGCode = Label(QStringLiteral("lblCurrentGRBLGCode"), initial, 21, spnGCodeInfo);
+  lblCurrentGRBLGCode->PlaceLeft(16, 8);
+  lblGCodeInfo = Label(QStringLiteral("lblGCodeInfo"), initial, 21, spnGCodeInfo);
+  lblGCodeInfo->PlaceLeft(16, 40);
+  lblError = RedLabel(QStringLiteral("lblError"), initial, 21, spnGCodeInfo);
+  lblError->PlaceIn(QRect(16, 72, 649, 81), Qt::AlignLeft | Qt::AlignTop);
+  lblError->setWordWrap(true);
+  lblWorkingTime =
+      Label(QStringLiteral("lblWorkingTime"), QStringLiteral("HH:MM:SS"), 21, spnGCodeInfo);
+  lblWorkingTime->PlaceRight(673, 8);
+
+  spnGRBLVersion = MakePanel(QStringLiteral("spnGRBLVersion"), QRect(0, 760, 681, 41), this);
+  lblGRBLVersion =
+      Label(QStringLiteral("lblGRBLVersion"), QStringLiteral("GRBL Version"), 21, spnGRBLVersion);
+  lblGRBLVersion->PlaceLeft(11, 5);
+  lblGRBLVersion->OnClick = [this] { lblGRBLVersionClick(); };
+  lblStatusSmall =
+      Label(QStringLiteral("lblStatusSmall"), QStringLiteral("CNC Status"), 21, spnGRBLVersion);
+  lblStatusSmall->PlaceRight(673, 4);
+  lblStatusSmall->OnClick = [this] { lblGRBLVersionClick(); };
+
+  lblGSenderStatus = Label(QStringLiteral("lblGSenderStatus"), QString(), 21, this);
+  lblGSenderStatus->hide();
+}
+
+void TfrmMain::ShowStatus() {
+  const TCNC& cnc = *CNC;
+  const TGCodeSender& sender = *GCodeSender;
+  lblXpos->SetText(FormatPosition(cnc.WorkPos.X));
+  lblZPos->SetText(FormatPosition(cnc.WorkPos.Z));
+  lblMPosX->SetText(QStringLiteral("MPos X: ") + FormatPosition(cnc.MachinePos.X));
+  lblMPosZ->SetText(QStringLiteral("MPos Z: ") + FormatPosition(cnc.MachinePos.Z));
+  lblWCOX->SetText(FormatPosition(cnc.WorkOffset.X));
+  lblWCOZ->SetText(FormatPosition(cnc.WorkOffset.Z));
+  lblSpindleSpeed->SetText(FormatSpindleSpeed(cnc.SpindleSpeed));
+
+  lblXLimit->setVisible(cnc.PinX);
+  lblZLimit->setVisible(cnc.PinZ);
+  lblYLimit->setVisible(false);
+  lblDoor->setVisible(cnc.PinDoor);
+  lblProbe->setVisible(cnc.PinProbe);
+
+  const TCNCTool* tool = sender.CurrentTool.get();
+  lblCurrentTool->SetText(tool ? FormatToolLabel(tool->ID, tool->Name) : FormatToolLabel({}, {}));
+  lblGSenderStatus->SetText(SenderStatusName(sender.Status));
+
+  btnFlood->SetPressed(cnc.Flood);
+  btnMist->SetPressed(cnc.Mist);
+  if (cnc.SpindleDirection == 1) {
+    btnSpindle->SetPressed(true);
+    btnSpindle->SetImageIndex(PictureSpindleLeft);
+  } else if (cnc.SpindleDirection == 2) {
+    btnSpindle->SetPressed(true);
+    btnSpindle->SetImageIndex(PictureSpindleRight);
+  }
+  if (cnc.SpindleSpeed == 0) btnSpindle->SetPressed(false);
+
+  lblWorkingTime->SetText(FormatWorkingTime(sender.ElapsedTime()));
+  ShowProgress();
+  lblError->SetText(sender.LastMessage());
+  if (!ConnectionLost)
+    lblGRBLVersion->SetText(FormatVersionBar(cnc.MachineName, cnc.Version, Port->Name()));
+}
+
+void TfrmMain::ShowProgress() {
+  const TGCodeSender& sender = *GCodeSender;
+  lblGCodeInfo->SetText(
+      FormatProgress(sender.CurrentLine, int(sender.Lines.size()), sender.Progress()));
+  lblCurrentGRBLGCode->SetText(FormatPendingCommand(CNC->PendingCommands));
+}
+
+void TfrmMain::ShowControllerState() {
+  const int index = CNC->StateIndex();
+  lblStatusSmall->SetText(FormatControllerState(CNC->State, index));
+  if (index >= 0) {
+    // A copy of the list's picture, so it keeps the list's size and alpha.
+    StatusPicture = ::StatusPicture(index).copy();
+  }
+  spnDRO->update();
+  pbStatus->update();
+}
+
+void TfrmMain::pbStatusPaint(QPainter& painter) {
+  if (StatusPicture.isNull()) return;
+  painter.setOpacity((StatusBlend & 0xFF) / 255.0);
+  painter.drawImage(0, 0, StatusPicture);
+}
+
+void TfrmMain::MessagesChanged() {
+  lblError->SetText(GCodeSender->LastMessage());
+}
+
+void TfrmMain::WaitingForController() {
+  if (CNC->Ready || ConnectionLost) return;
+  lblGRBLVersion->SetText(QStringLiteral("Waiting for the controller on %1 ...").arg(Port->Name()));
+}
+
+void TfrmMain::ShowConnectionLost(const QString& reason) {
+  // The last values stay on the screen; only the version bar changes.
+  ConnectionLost = true;
+  MakeTextRed(lblGRBLVersion);
+  lblGRBLVersion->SetText(QStringLiteral("%1 (%2)").arg(reason, Port->Name()));
+}
+
+void TfrmMain::ShowLinkProblem(const QString& problem) {
+  GCodeSender->Messages.Add(QStringLiteral("LINK: ") + problem);
+}

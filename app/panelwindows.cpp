@@ -1,0 +1,28 @@
+#include "panelwindows.h"
+
+#include "comport.h"
+#include "frmdialog.h"
+#include "frmholddialog.h"
+#include "frmimageprovider.h"
+#include "frmmessage.h"
+#include "frmmsgbox.h"
+#include "frmreset.h"
+#include "frmtoolchange.h"
+
+TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComPort> port) {
+  frmMain = std::make_unique<TfrmMain>(programFolder, std::move(port));
+  TfrmMain* main = frmMain.get();
+  main->frmDialog = new TfrmDialog(main);
+  main->frmMsgBox = new TfrmMsgBox(main);
+  main->frmMessage = new TfrmMessage(main);
+  frmImageProvider = std::make_unique<TfrmImageProvider>();
+  main->frmHoldDialog = new TfrmHoldDialog(main);
+  main->frmToolChange = new TfrmToolChange(main);
+  main->frmReset = new TfrmReset(main);
+}
+
+TPanelWindows::~TPanelWindows() {
+  // The dialogs are the main screen's children and go with it.
+  frmMain.reset();
+  frmImageProvider.reset();
+}

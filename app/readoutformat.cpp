@@ -1,0 +1,65 @@
+#include "readoutformat.h"
+
+#include <QFileInfo>
+
+#include "cnc.h"
+#include "gcodesender.h"
+
+QString FormatPosition(double value) {
+  return QString::asprintf("%3.3f", value);
+}
+
+QString FormatSpindleSpeed(double rpm) {
+  return QString::asprintf("%3.0f", rpm);
+}
+
+QString FormatToolLabel(const QString& id, const QString& name) {
+  if (id.isEmpty()) return QStringLiteral("NO TOOL SET");
+  return QStringLiteral("%1: %2").arg(id, name);
+}
+
+QString FormatWorkingTime(qint64 milliseconds) {
+  constexpr qint64 day = 24 * 3600;
+  const qint64 seconds = std::max<qint64>(milliseconds, 0) / 1000 % day;
+  return QString::asprintf("%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60),
+                           int(seconds % 60));
+}
+
+QString SenderStatusName(TGCodeSenderStatus status) {
+  static const char* const names[] = {"gcsIdle",       "gcsRun",   "gcsHold",
+                                      "gcsToolChange", "gcsStop",  "gcsFinish",
+                                      "gcsHome",       "gcsAlarm", "gcsReset"};
+  const int index = int(status);
+  if (index < 0 || index >= int(std::size(names))) return QStringLiteral("gcs%1").arg(index);
+  return QString::fromLatin1(names[index]);
+}
+
+QString FormatProgress(qsizetype currentLine, qsizetype lineCount, double progress) {
+  return QString::asprintf("Line %lld of %lld GCode sent (%3.1f%%)", qlonglong(currentLine),
+                           qlonglong(lineCount), progress);
+}
+
+QString FormatPendingCommand(const std::deque<TPendingCommand>& pending) {
+  if (pending.empty()) return QString();
+  return QStringLiteral("%1 (%2)").arg(pending.front().Command, pending.front().Tag);
+}
+
+QString FormatControllerState(const QString& state, int stateIndex) {
+  return QStringLiteral("%1 (%2)").arg(state).arg(stateIndex);
+}
+
+QString FormatVersionBar(const QString& machineName, const QString& version,
+                         const QString& portName) {
+  return QStringLiteral("%1 GRBL VER: %2 on %3").arg(machineName, version, portName);
+}
+
+std::optional<QString> ToolOfferDigits(const QString& fileName) {
+  const QString name = QFileInfo(fileName).completeBaseName();
+  const int at = name.indexOf(QStringLiteral(".T"));
+  if (at < 0) return std::nullopt;
+  return name.mid(at + 2);
+}
+
+QString ToolChangeCaption(const QString& line, const QString& toolName) {
+  return QStringLiteral("Please change instrument to %1 \n\r%2").arg(line, toolName);
+}

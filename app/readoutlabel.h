@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLabel>
+#include <functional>
+
+// A label of the panel. It either keeps the rectangle it was given, or sizes
+// itself to its text and then keeps its left edge or its right edge where they
+// were placed; right-anchored labels grow to the left. A touch raises OnClick.
+class TReadoutLabel : public QLabel {
+ public:
+  TReadoutLabel(const QString& name, const QString& text, int pixelHeight, QWidget* parent);
+
+  // Fixed rectangle, text aligned inside it.
+  void PlaceIn(const QRect& rect, Qt::Alignment alignment);
+  // Sized to the text, left edge at x.
+  void PlaceLeft(int x, int y);
+  // Sized to the text, right edge at rightEdge.
+  void PlaceRight(int rightEdge, int y);
+
+  // Sets the text and keeps the anchored edge.
+  void SetText(const QString& text);
+
+  std::function<void()> OnClick;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void Reanchor();
+
+  enum class TAnchor { Fixed, Left, Right };
+  TAnchor Anchor = TAnchor::Fixed;
+  int AnchorX = 0;
+  bool Pressed = false;
+};

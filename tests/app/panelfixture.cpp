@@ -1,0 +1,64 @@
+#include "panelfixture.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTimer>
+
+#include "cnc.h"
+#include "gcodesender.h"
+
+TPanelFixture::TPanelFixture(const QByteArray& iniText, bool show, bool portOpens) {
+  if (!iniText.isEmpty()) {
+    QFile ini(IniPath());
+    if (ini.open(QIODevice::WriteOnly)) ini.write(iniText);
+  }
+  auto port = std::make_unique<TFakePort>();
+  port->CanOpen = portOpens;
+  Port = port.get();
+  Windows = std::make_unique<TPanelWindows>(Folder.path(), std::move(port));
+  Main = Windows->frmMain.get();
+  if (show && !Main->Terminated) {
+    Main->show();
+    Main->GCodeSender->StatusTimer.stop();
+  }
+}
+
+QString TPanelFixture::IniPath() const {
+  return Folder.filePath(QStringLiteral("velmora.ini"));
+}
+
+void TPanelFixture::Receive(const QStringList& lines) {
+  Port->Receive((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+}
+
+void TPanelFixture::Greet() {
+  Receive({QStringLiteral("Grbl 1.1h ['$' for help]")});
+}
+
+QByteArray TPanelFixture::TakeWritten() {
+  return std::exchange(Port->Written, {});
+}
+
+void AnswerNextModal(std::function<void(QWidget* modal)> answer, int timeoutMs) {
+  auto* timer = new QTimer(qApp);
+  const QDeadlineTimer deadline(timeoutMs);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, deadline] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    } else if (deadline.hasExpired()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start(10);
+}
+
+void AnswerNextDialog(int result) {
+  AnswerNextModal([result](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(result);
+  });
+}

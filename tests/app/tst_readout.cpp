@@ -1,0 +1,331 @@
+// The main screen's read-out: initial texts, the texts each machine state
+// gives, the state picture and its opacity, the version bar.
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include "cnc.h"
+#include "gcodesender.h"
+#include "panelfixture.h"
+#include "readoutformat.h"
+#include "readoutlabel.h"
+
+namespace {
+
+QLabel* LabelOf(TfrmMain* main, const QString& name) {
+  auto* label = main->findChild<QLabel*>(name);
+  if (!label) qFatal("no label %s", qPrintable(name));
+  return label;
+}
+
+}  // namespace
+
+class TestReadout : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initialTexts_data();
+  void initialTexts();
+  void machineStates_data();
+  void machineStates();
+  void spindleAndCoolantButtons_data();
+  void spindleAndCoolantButtons();
+  void statePictureFollowsState();
+  void statusBlend_data();
+  void statusBlend();
+  void progressAndPendingCommand();
+  void workingTime_data();
+  void workingTime();
+  void versionBarWaitsThenLosesConnection();
+};
+
+void TestReadout::initialTexts_data() {
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<QString>("text");
+  const char* rows[][2] = {
+      {"lblX", "X"},
+      {"lblXpos", "X.XXX"},
+      {"lblZ", "Z"},
+      {"lblZPos", "Z.ZZZ"},
+      {"lblSpindle", "Spindle"},
+      {"lblSpindleSpeed", "Spd"},
+      {"lblWCOX", "WCO:X"},
+      {"lblWCOZ", "WCO:Z"},
+      {"lblMPosX", "MPos: X"},
+      {"lblMPosZ", "MPos: Z"},
+      {"lblXLimit", "X LIMIT"},
+      {"lblYLimit", "Y LIMIT"},
+      {"lblZLimit", "Z LIMIT"},
+      {"lblDoor", "DOOR"},
+      {"lblProbe", "PROBE"},
+      {"lblCurrentTool", "TOOL"},
+      {"lblCurrentGRBLGCode", "lblGCodeInfo"},
+      {"lblGCodeInfo", "lblGCodeInfo"},
+      {"lblError", "lblGCodeInfo"},
+      {"lblWorkingTime", "HH:MM:SS"},
+      {"lblGRBLVersion", "GRBL Version"},
+      {"lblStatusSmall", "CNC Status"},
+  };
+  for (const auto& row : rows) QTest::newRow(row[0]) << row[0] << row[1];
+}
+
+void TestReadout::initialTexts() {
+  QFETCH(QString, label);
+  QFETCH(QString, text);
+  TPanelFixture panel({}, false);
+  QLabel* shown = LabelOf(panel.Main, label);
+  QCOMPARE(shown->text(), text);
+  QVERIFY(!shown->isHidden());  // the five red indicators too
+}
+
+// Lines received from the controller after its welcome, and what the
+// read-out shows then: "label=text", "+label" shown, "-label" hidden.
+void TestReadout::machineStates_data() {
+  QTest::addColumn<QStringList>("lines");
+  QTest::addColumn<int>("applyTool");
+  QTest::addColumn<QStringList>("expected");
+
+  QTest::newRow("idle at zero") << QStringList{"<Idle|MPos:0.000,0.000,0.000|FS:0,0>"} << -1
+                                << QStringList{"lblXpos=0.000",
+                                               "lblZPos=0.000",
+                                               "lblMPosX=MPos X: 0.000",
+                                               "lblMPosZ=MPos Z: 0.000",
+                                               "lblWCOX=0.000",
+                                               "lblWCOZ=0.000",
+                                               "lblSpindleSpeed=  0",
+                                               "lblCurrentTool=NO TOOL SET",
+                                               "lblStatusSmall=Idle (0)",
+                                               "lblGSenderStatus=gcsIdle",
+                                               "lblGCodeInfo=Line 0 of 0 GCode sent (0.0%)",
+                                               "lblWorkingTime=00:00:00",
+                                               "lblError=",
+                                               "lblGRBLVersion= GRBL VER:  on /dev/ttyFAKE0",
+                                               "-lblXLimit",
+                                               "-lblYLimit",
+                                               "-lblZLimit",
+                                               "-lblDoor",
+                                               "-lblProbe"};
+  // The offset of a report is used from the next report on.
+  QTest::newRow("offset, limits, negative values")
+      << QStringList{"<Idle|MPos:1.5,0,-0.25|FS:0,0|WCO:0.5,0,-1>",
+                     "<Run|MPos:1.5,0,-0.25|FS:500,1200.6|Pn:XZ>"}
+      << -1
+      << QStringList{"lblXpos=1.000",
+                     "lblZPos=0.750",
+                     "lblMPosX=MPos X: 1.500",
+                     "lblMPosZ=MPos Z: -0.250",
+                     "lblWCOX=0.500",
+                     "lblWCOZ=-1.000",
+                     "lblSpindleSpeed=1201",
+                     "lblStatusSmall=Run (1)",
+                     "+lblXLimit",
+                     "-lblYLimit",
+                     "+lblZLimit",
+                     "-lblDoor",
+                     "-lblProbe"};
+  QTest::newRow("work position, door and probe; Y pin never shows")
+      << QStringList{"<Door:1|WPos:10.000,0.000,-5.000|FS:0,0|Pn:YDP>"} << -1
+      << QStringList{"lblXpos=10.000",
+                     "lblZPos=-5.000",
+                     "lblMPosX=MPos X: 10.000",
+                     "lblStatusSmall=Door:1 (6)",
+                     "-lblXLimit",
+                     "-lblYLimit",
+                     "-lblZLimit",
+                     "+lblDoor",
+                     "+lblProbe"};
+  QTest::newRow("report without pins hides the indicators")
+      << QStringList{"<Idle|MPos:0,0,0|FS:0,0|Pn:XZDP>", "<Idle|MPos:0,0,0|FS:0,0>"} << -1
+      << QStringList{"-lblXLimit", "-lblZLimit", "-lblDoor", "-lblProbe"};
+  QTest::newRow("state without a picture number")
+      << QStringList{"<Home|MPos:0,0,0|FS:0,0>"} << -1 << QStringList{"lblStatusSmall=Home (-1)"};
+  QTest::newRow("alarm") << QStringList{"<Alarm|MPos:0,0,0|FS:0,0>"} << -1
+                         << QStringList{"lblStatusSmall=Alarm (3)", "lblGSenderStatus=gcsAlarm"};
+  QTest::newRow("version and machine name")
+      << QStringList{"[VER:1.1h.20190825:Lathe]", "<Idle|MPos:0,0,0|FS:0,0>"} << -1
+      << QStringList{"lblGRBLVersion=Lathe GRBL VER: 1.1h.20190825 on /dev/ttyFAKE0"};
+  QTest::newRow("tool in force") << QStringList{"<Idle|MPos:0,0,0|FS:0,0>"} << 1
+                                 << QStringList{"lblCurrentTool=T1: Facing tool CNMG 80 deg"};
+}
+
+void TestReadout::machineStates() {
+  QFETCH(QStringList, lines);
+  QFETCH(int, applyTool);
+  QFETCH(QStringList, expected);
+  TPanelFixture panel;
+  panel.Greet();
+  if (applyTool >= 0)
+    panel.Main->GCodeSender->ApplyToolOffset(panel.Main->GCodeSender->ToolByNumber(applyTool));
+  panel.Receive(lines);
+  for (const QString& item : expected) {
+    if (item.startsWith(u'+') || item.startsWith(u'-')) {
+      QVERIFY2(LabelOf(panel.Main, item.mid(1))->isHidden() == item.startsWith(u'-'),
+               qPrintable(item));
+    } else {
+      const QString name = item.section(u'=', 0, 0);
+      QCOMPARE(LabelOf(panel.Main, name)->text(), item.section(u'=', 1));
+    }
+  }
+}
+
+void TestReadout::spindleAndCoolantButtons_data() {
+  QTest::addColumn<QStringList>("lines");
+  QTest::addColumn<bool>("flood");
+  QTest::addColumn<bool>("mist");
+  QTest::addColumn<bool>("spindleDown");
+  QTest::addColumn<int>("spindlePicture");
+
+  const QString idle = "<Idle|MPos:0,0,0|FS:0,%1|Ov:100,100,100|A:%2>";
+  QTest::newRow("clockwise with flood")
+      << QStringList{idle.arg(800).arg("SF")} << true << false << true << 11;
+  QTest::newRow("counter-clockwise with mist")
+      << QStringList{idle.arg(800).arg("CM")} << false << true << true << 12;
+  QTest::newRow("speed 0 releases, picture stays")
+      << QStringList{idle.arg(800).arg("C"), "<Idle|MPos:0,0,0|FS:0,0>"} << false << false << false
+      << 12;
+  // Direction 0 with a speed keeps what the last report set.
+  QTest::newRow("no direction keeps the look")
+      << QStringList{idle.arg(800).arg("S"), "<Idle|MPos:0,0,0|FS:0,500|Ov:100,100,100|A:F>"}
+      << true << false << true << 11;
+}
+
+void TestReadout::spindleAndCoolantButtons() {
+  QFETCH(QStringList, lines);
+  QFETCH(bool, flood);
+  QFETCH(bool, mist);
+  QFETCH(bool, spindleDown);
+  QFETCH(int, spindlePicture);
+  TPanelFixture panel;
+  panel.Greet();
+  panel.Receive(lines);
+  QCOMPARE(panel.Main->btnFlood->Pressed(), flood);
+  QCOMPARE(panel.Main->btnMist->Pressed(), mist);
+  QCOMPARE(panel.Main->btnSpindle->Pressed(), spindleDown);
+  QCOMPARE(panel.Main->btnSpindle->ImageIndex(), spindlePicture);
+}
+
+void TestReadout::statePictureFollowsState() {
+  TPanelFixture panel;
+  panel.Greet();
+  QVERIFY(panel.Main->StatusPicture.isNull());
+  const struct {
+    const char* state;
+    int picture;
+  } steps[] = {{"Idle", 0},   {"Run", 1},   {"Home", 1},   {"Jog", 2},  {"Hold:0", 4},
+               {"Hold:1", 5}, {"Check", 5}, {"Door:2", 6}, {"Alarm", 3}};
+  for (const auto& step : steps) {
+    // A hold opens the hold notice from inside the report; answer it.
+    if (QByteArray(step.state).startsWith("Hold")) AnswerNextDialog(QDialog::Accepted);
+    panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0>").arg(step.state)});
+    QCOMPARE(panel.Main->StatusPicture.size(), QSize(651, 419));
+    QVERIFY2(panel.Main->StatusPicture == StatusPicture(step.picture), step.state);
+  }
+}
+
+void TestReadout::statusBlend_data() {
+  QTest::addColumn<int>("blend");
+  QTest::addColumn<int>("opacity");  // what the painting uses, 0..255
+  QTest::newRow("invisible") << 0 << 0;
+  QTest::newRow("opaque") << 255 << 255;
+  QTest::newRow("half") << 128 << 128;
+  QTest::newRow("only the low eight bits") << 300 << 44;
+}
+
+void TestReadout::statusBlend() {
+  QFETCH(int, blend);
+  QFETCH(int, opacity);
+  TPanelFixture panel;
+  panel.Greet();
+  panel.Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
+  panel.Main->StatusBlend = blend;
+
+  QImage canvas(651, 419, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::black);
+  {
+    QPainter painter(&canvas);
+    panel.Main->pbStatusPaint(painter);
+  }
+  // Over black, a premultiplied picture scaled by the opacity is what remains.
+  const QImage& picture = panel.Main->StatusPicture;
+  int checked = 0;
+  for (int y = 0; y < picture.height(); y += 37) {
+    for (int x = 0; x < picture.width(); x += 41) {
+      const QRgb source = picture.pixel(x, y);
+      const QRgb drawn = canvas.pixel(x, y);
+      const int alpha = qAlpha(source) * opacity / 255;
+      const int expectedGreen = qGreen(source) * alpha / qMax(1, qAlpha(source));
+      QVERIFY2(qAbs(qGreen(drawn) - expectedGreen) <= 3,
+               qPrintable(QStringLiteral("%1,%2: %3 vs %4")
+                              .arg(x)
+                              .arg(y)
+                              .arg(qGreen(drawn))
+                              .arg(expectedGreen)));
+      ++checked;
+    }
+  }
+  QVERIFY(checked > 100);
+}
+
+void TestReadout::progressAndPendingCommand() {
+  TPanelFixture panel;
+  QFile program(panel.Folder.filePath("four.gcode"));
+  QVERIFY(program.open(QIODevice::WriteOnly));
+  program.write("G0 X1\nG1 X10 Z-2 ; cut\nG0 X0\nM5\n");
+  program.close();
+  TGCodeSender& sender = *panel.Main->GCodeSender;
+  sender.LoadProgram(program.fileName());
+  panel.Greet();
+  panel.Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
+  QCOMPARE(panel.Main->lblGCodeInfo->text(), QStringLiteral("Line 0 of 4 GCode sent (0.0%)"));
+
+  panel.Main->CNC->PendingCommands.clear();
+  sender.CurrentLine = 2;
+  panel.Main->CNC->SendCommand(QStringLiteral("G1X10Z-2"), QStringLiteral("12"));
+  panel.Main->CNC->SendCommand(QStringLiteral("$H"), QStringLiteral("#home"));
+  panel.Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
+  QCOMPARE(panel.Main->lblGCodeInfo->text(), QStringLiteral("Line 2 of 4 GCode sent (50.0%)"));
+  QCOMPARE(panel.Main->lblCurrentGRBLGCode->text(), QStringLiteral("G1X10Z-2 (12)"));
+
+  // An error clears the queue: the line is empty at the next refresh.
+  panel.Receive({"error:20", "<Idle|MPos:0,0,0|FS:0,0>"});
+  QCOMPARE(panel.Main->lblCurrentGRBLGCode->text(), QString());
+  QVERIFY(panel.Main->lblError->text().startsWith(QStringLiteral("Line 12 - error:20 (")));
+}
+
+void TestReadout::workingTime_data() {
+  QTest::addColumn<qint64>("milliseconds");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("zero") << qint64(0) << "00:00:00";
+  QTest::newRow("seconds are cut, not rounded") << qint64(3661999) << "01:01:01";
+  QTest::newRow("a day starts again") << qint64((24 * 3600 + 5) * 1000) << "00:00:05";
+  QTest::newRow("negative counts as zero") << qint64(-5000) << "00:00:00";
+}
+
+void TestReadout::workingTime() {
+  QFETCH(qint64, milliseconds);
+  QFETCH(QString, text);
+  QCOMPARE(FormatWorkingTime(milliseconds), text);
+}
+
+void TestReadout::versionBarWaitsThenLosesConnection() {
+  TPanelFixture panel;
+  QCOMPARE(panel.Main->lblGRBLVersion->text(),
+           QStringLiteral("Waiting for the controller on /dev/ttyFAKE0 ..."));
+  panel.Greet();
+  panel.Receive({"<Run|MPos:1,0,2|FS:100,0>"});
+  QCOMPARE(panel.Main->lblXpos->text(), QStringLiteral("1.000"));
+
+  panel.Port->IsOpen = false;
+  panel.Port->OnPortLost(QStringLiteral("device removed"));
+  QVERIFY(panel.Main->lblGRBLVersion->text().contains(QStringLiteral("device removed")));
+  QVERIFY(panel.Main->lblGRBLVersion->text().contains(QStringLiteral("/dev/ttyFAKE0")));
+  QVERIFY(panel.Main->lblGRBLVersion->styleSheet().contains(QStringLiteral("color")));
+  // The last values stay readable.
+  QCOMPARE(panel.Main->lblXpos->text(), QStringLiteral("1.000"));
+  QCOMPARE(panel.Main->lblZPos->text(), QStringLiteral("2.000"));
+  QCOMPARE(panel.Main->lblStatusSmall->text(), QStringLiteral("Run (1)"));
+}
+
+QTEST_MAIN(TestReadout)
+#include "tst_readout.moc"
