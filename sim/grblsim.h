@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+// Faults the firmware can be told to commit. Line numbers count the lines the
+// firmware has taken from its receive buffer since the simulator was created,
+// 1 for the first (see TGrblSim::LineCount); 0 switches a fault off.
+struct TSimFaults {
+  qint64 ErrorLine = 0;  // this line is answered "error:ErrorCode" and not executed
+  int ErrorCode = 20;
+  qint64 AlarmLine = 0;  // after this line has been answered, "ALARM:AlarmCode" is raised
+  int AlarmCode = 1;
+  qint64 DropLine = 0;      // after this line has been answered, the port is closed
+  double SlowAnswerMs = 0;  // every line keeps the firmware busy this much longer (real time)
+};
+
+// Build options of the simulated firmware.
+struct TSimBuild {
+  QByteArray Version = "1.1h.20190825";
+  bool Mist = true;      // M7 and the mist toggle exist (option letter M)
+  bool AcceptM6 = true;  // M6 is taken and ignored; false answers it with error:20
+};
+
+// A GRBL 1.1 controller without its serial line: bytes go in with Feed(), the
+// firmware's output leaves through OnOutput. The machine moves in simulated
+// time (real time times TimeFactor()), driven by a timer on the Qt event loop,
+// or only by Advance() after UseManualClock(). Single-threaded.
+class TGrblSim {
+ public:
+  explicit TGrblSim(const TSimBuild& build = {});
+  ~TGrblSim();
+  TGrblSim(const TGrblSim&) = delete;
+  TGrblSim& operator=(const TGrblSim&) = delete;
+
+  // Output for the serial line, in batches (one call per burst of answers).
+  std::function<void(const QByteArray& bytes)> OnOutput;
+  // The drop-port fault fired; the host closes the line.
+  std::function<void()> OnDropPort;
+  // Loud events (receive-buffer overflow, faults); prints to stderr when empty.
+  std::function<void(const QString& text)> OnLog;
+
+  // --- the serial line
+  void Feed(const char* data, qsizetype size);
+  void Feed(const QByteArray& bytes) { Feed(bytes.constData(), bytes.size()); }
+  // Hard reset as a board does when the port opens (DTR): the position is
+  // lost, the greeting follows, and with homing enabled the state is Alarm.
+  void PowerUp();
+
+  // --- time
+  void SetTimeFactor(double factor);  // > 1 runs motion, dwell and homing faster
+  double TimeFactor() const;
+  void SetLineWorkMs(double ms);  // real time the firmware needs for every line
+  double LineWorkMs() const;
+  void UseManualClock();        // tests: time moves only with Advance()
+  void Advance(double realMs);  // manual clock: let this much real time pass
+
+  // --- the outside world
+  // Triggered inputs, any of "XYZPDHRS" (limits, probe, door, hold, reset,
+  // cycle start). A newly triggered input acts like its pin: a limit with
+  // hard limits on raises ALARM:1, the door opens, H holds, R resets, S starts.
+  void SetPins(const QString& letters);
+  QString Pins() const;
+  TSimFaults& Faults();
+
+  // --- settings and identity
+  // Stores a setting as "$N=V" would, without an answer; false when the
+  // firmware would refuse it.
+  bool SetSetting(int number, double value);
+  double Setting(int number) const;
+  void SetBuildInfo(const QByteArray& name);
+
+  // --- counters
+  qint64 OverflowCount() const;  // bytes dropped because the receive buffer was full
+  int BytesInFlight() const;     // line bytes received and not yet answered
+  int MaxBytesInFlight() const;  // the most ever in flight (see grblsim.cpp)
+  void ResetMaxBytesInFlight();
+  const QStringList& LinesReceived() const;  // every line as received, terminator removed
+  void ClearLinesReceived();
+  void SetRecordLines(bool on);  // off: LinesReceived() stays empty (long runs)
+  qint64 LineCount() const;      // lines taken from the receive buffer, never cleared
+  qint64 AnswersSent() const;    // "ok" and "error:N" answers
+
+  // --- inspection
+  QString StateText() const;  // the state word of the status report, e.g. "Hold:0"
+  std::array<double, 3> MachinePos() const;
+  std::array<double, 3> WorkPos() const;
+  int PlannerBlocks() const;  // blocks in the planner, the running one included
+  int RxBytesUsed() const;    // bytes in the 128-byte receive buffer
+  int FeedOverride() const;
+  int RapidOverride() const;
+  int SpindleOverride() const;
+
+  class TImpl;
+
+ private:
+  std::unique_ptr<TImpl> d;
+};

@@ -1,0 +1,549 @@
+// Planner, motion in simulated time, real-time commands, states and alarms.
+
+#include <cmath>
+
+#include "grblsimimpl.h"
+
+using TImpl = TGrblSim::TImpl;
+
+namespace {
+constexpr double kSpindleRestoreSec = 4.0;  // door: spindle spin-up before resuming
+}
+
+bool TImpl::PushBlock(const TVec3& target, double rate, BlockKind kind) {
+  TBlock block{};
+  block.Start = m_plannerPos;
+  double sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double steps = m_settings.StepsPerMm(i);
+    const double t = steps > 0 ? std::round(target[size_t(i)] * steps) / steps : target[size_t(i)];
+    block.Target[size_t(i)] = t;
+    const double delta = t - block.Start[size_t(i)];
+    sum += delta * delta;
+  }
+  block.Length = std::sqrt(sum);
+  if (block.Length < 1e-9) return false;  // no step to take
+  block.AxisLimit = 1e30;
+  block.Accel = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    const double unit = std::fabs(block.Target[size_t(i)] - block.Start[size_t(i)]) / block.Length;
+    if (unit < 1e-12) continue;
+    block.AxisLimit = std::min(block.AxisLimit, m_settings.MaxRate(i) / unit);
+    block.Accel = std::min(block.Accel, m_settings.Acceleration(i) / unit);
+  }
+  if (block.Accel <= 0 || block.Accel > 1e29) block.Accel = 10;
+  block.Rate = rate;
+  block.Kind = kind;
+  m_blocks[size_t((m_blockHead + m_blockCount) % kPlannerSize)] = block;
+  ++m_blockCount;
+  m_plannerPos = block.Target;
+  return true;
+}
+
+void TImpl::PopBlock() {
+  m_pos = Head().Target;
+  m_blockHead = (m_blockHead + 1) % kPlannerSize;
+  --m_blockCount;
+}
+
+void TImpl::FlushPlanner() {
+  m_blockCount = 0;
+  m_blockHead = 0;
+  m_plannerPos = m_pos;
+}
+
+double TImpl::BlockSpeed(const TBlock& block) const {
+  switch (block.Kind) {
+    case BlockKind::Homing:
+      return std::min(block.Rate, block.AxisLimit);
+    case BlockKind::Rapid:
+      return block.AxisLimit * m_rapidOvr / 100.0;
+    case BlockKind::Jog:
+      return std::min(block.Rate, block.AxisLimit);
+    case BlockKind::Feed:
+      return std::min(block.Rate * m_feedOvr / 100.0, block.AxisLimit);
+  }
+  return 0;
+}
+
+bool TImpl::Moving() const {
+  switch (m_state) {
+    case State::Run:
+    case State::Jog:
+    case State::Homing:
+      return true;
+    case State::Hold:
+    case State::Door:
+      return m_decel;
+    default:
+      return false;
+  }
+}
+
+bool TImpl::Synced() const {
+  return m_blockCount == 0 && m_state != State::Run;
+}
+
+void TImpl::AutoCycleStart() {
+  if (m_state == State::Idle && m_blockCount > 0) m_state = State::Run;
+}
+
+void TImpl::CycleStop() {
+  if (m_state == State::Run || m_state == State::Jog) {
+    m_state = State::Idle;
+    m_speed = 0;
+  }
+}
+
+void TImpl::AdvanceMotion(double seconds) {
+  if (m_doorRestoring && m_simNow >= m_restoreUntil) {
+    m_doorRestoring = false;
+    m_holdComplete = false;
+    m_state = m_blockCount > 0 ? State::Run : State::Idle;
+  }
+  while (seconds > 0 && m_blockCount > 0 && Moving()) {
+    TBlock& block = Head();
+    const double remaining = block.Length - block.Done;
+    if (m_decel) {
+      const double a = block.Accel;
+      double v = m_speed / 60.0;  // mm/s
+      const double stop = v / a;
+      const double span = std::min(seconds, stop);
+      const double distance = v * span - 0.5 * a * span * span;
+      if (distance >= remaining) {
+        const double disc = std::max(0.0, v * v - 2 * a * remaining);
+        const double t = (v - std::sqrt(disc)) / a;
+        seconds -= t;
+        m_speed = std::sqrt(disc) * 60.0;
+        PopBlock();
+        if (m_speed <= 1e-9) {
+          DecelDone();
+          break;
+        }
+        continue;
+      }
+      block.Done += distance;
+      seconds -= span;
+      v -= a * span;
+      m_speed = std::max(0.0, v * 60.0);
+      if (span >= stop - 1e-12) {
+        m_speed = 0;
+        DecelDone();
+      }
+    } else {
+      const double v = BlockSpeed(block) / 60.0;
+      m_speed = v * 60.0;
+      if (v <= 0) break;
+      if (v * seconds >= remaining) {
+        seconds -= remaining / v;
+        PopBlock();
+        continue;
+      }
+      block.Done += v * seconds;
+      seconds = 0;
+    }
+    if (m_blockCount > 0) {
+      const TBlock& head = Head();
+      const double f = head.Done / head.Length;
+      for (int i = 0; i < 3; ++i)
+        m_pos[size_t(i)] =
+            head.Start[size_t(i)] + (head.Target[size_t(i)] - head.Start[size_t(i)]) * f;
+    }
+  }
+  if (m_blockCount == 0) {
+    if (m_decel) DecelDone();
+    if (m_state == State::Homing) {
+      NextHomingPhase();
+    } else {
+      CycleStop();
+    }
+  }
+}
+
+void TImpl::StartDecel() {
+  if (m_blockCount > 0 && m_speed > 0) {
+    m_decel = true;
+    m_holdComplete = false;
+  } else {
+    m_decel = false;
+    m_speed = 0;
+    DecelDone();
+  }
+}
+
+void TImpl::DecelDone() {
+  m_decel = false;
+  m_speed = 0;
+  if (m_jogCancel) {
+    m_jogCancel = false;
+    FlushPlanner();
+    m_gc.Position = m_pos;
+    m_state = m_state == State::Door ? State::Door : State::Idle;
+    if (m_state != State::Door) return;
+  }
+  m_holdComplete = true;
+  if (m_state == State::Hold && m_spindleStop == 1 && m_spindleDir) SetSpindle(0, 0);
+  if (m_state == State::Door) {
+    // Without parking the door only stops and switches off.
+    m_restoreSpindle = m_spindleDir != 0 || m_flood || m_mist;
+    SetSpindle(0, 0);
+    SetCoolant(false, false);
+  }
+}
+
+void TImpl::FeedHoldRequest() {
+  switch (m_state) {
+    case State::Run:
+      m_state = State::Hold;
+      StartDecel();
+      break;
+    case State::Jog:
+      m_jogCancel = true;
+      StartDecel();
+      break;
+    case State::Idle:
+      m_state = State::Hold;
+      m_holdComplete = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void TImpl::DoorRequest() {
+  if (m_state == State::Alarm || m_state == State::Check || m_state == State::Sleep ||
+      m_state == State::Homing)
+    return;
+  Message("Check Door");
+  if (m_state == State::Door) {
+    m_doorRestoring = false;
+    return;
+  }
+  const bool moving = Moving();
+  if (m_state == State::Jog) m_jogCancel = true;
+  m_state = State::Door;
+  m_doorRestoring = false;
+  if (moving) {
+    StartDecel();
+  } else {
+    m_holdComplete = false;
+    DecelDone();
+  }
+}
+
+void TImpl::CycleStartRequest() {
+  switch (m_state) {
+    case State::Idle:
+      AutoCycleStart();
+      break;
+    case State::Hold:
+      if (!m_holdComplete || m_jogCancel) break;
+      if (m_spindleStop == 1) {
+        if (m_gc.Spindle != 5) {
+          Message("Restoring spindle");
+          SetSpindle(m_gc.Spindle, m_gc.SpindleSpeed);
+        }
+        m_spindleStop = 0;
+      }
+      m_holdComplete = false;
+      m_state = m_blockCount > 0 ? State::Run : State::Idle;
+      if (m_pausedByM0) {
+        m_pausedByM0 = false;
+        m_freeAt = std::max(m_freeAt, NowReal());
+        Answer(0);
+      }
+      break;
+    case State::Door:
+      if (!m_holdComplete || DoorAjar() || m_doorRestoring) break;
+      if (m_restoreSpindle) {
+        m_restoreSpindle = false;
+        if (m_gc.Spindle != 5) SetSpindle(m_gc.Spindle, m_gc.SpindleSpeed);
+        SetCoolant(m_gc.Flood, m_gc.Mist);
+        if (m_gc.Spindle != 5) {
+          m_doorRestoring = true;
+          m_restoreUntil = m_simNow + kSpindleRestoreSec;
+          break;
+        }
+      }
+      m_holdComplete = false;
+      m_state = m_blockCount > 0 ? State::Run : State::Idle;
+      break;
+    default:
+      break;
+  }
+}
+
+void TImpl::ApplyOverrides(unsigned flags) {
+  int feed = m_feedOvr;
+  if (flags & rtFeedReset) feed = 100;
+  if (flags & rtFeedPlus10) feed += 10;
+  if (flags & rtFeedMinus10) feed -= 10;
+  if (flags & rtFeedPlus1) feed += 1;
+  if (flags & rtFeedMinus1) feed -= 1;
+  feed = std::clamp(feed, 10, 200);
+  int rapid = m_rapidOvr;
+  if (flags & rtRapid100) rapid = 100;
+  if (flags & rtRapid50) rapid = 50;
+  if (flags & rtRapid25) rapid = 25;
+  if (feed != m_feedOvr || rapid != m_rapidOvr) {
+    m_feedOvr = feed;
+    m_rapidOvr = rapid;
+    m_ovrCounter = 0;
+  }
+  int spindle = m_spindleOvr;
+  if (flags & rtSpindleReset) spindle = 100;
+  if (flags & rtSpindlePlus10) spindle += 10;
+  if (flags & rtSpindleMinus10) spindle -= 10;
+  if (flags & rtSpindlePlus1) spindle += 1;
+  if (flags & rtSpindleMinus1) spindle -= 1;
+  spindle = std::clamp(spindle, 10, 200);
+  if (spindle != m_spindleOvr) {
+    m_spindleOvr = spindle;
+    m_ovrCounter = 0;
+    UpdateSpindleRpm();
+  }
+}
+
+void TImpl::ExecuteRealtime() {
+  if (!m_rt) return;
+  if (m_critical) {
+    m_rt = 0;  // nothing but a reset is heard now
+    return;
+  }
+  unsigned flags = m_rt;
+  m_rt = 0;
+  if (flags & rtStatus) {
+    if (m_state == State::Homing)
+      m_rt |= rtStatus;  // answered once homing is over
+    else
+      ReportStatus();
+  }
+  if (flags & rtJogCancel) {
+    if (m_state == State::Jog) {
+      m_jogCancel = true;
+      StartDecel();
+    }
+  }
+  if (flags & rtHold) FeedHoldRequest();
+  if (flags & rtDoor) DoorRequest();
+  if (flags & rtCycleStart) CycleStartRequest();
+  ApplyOverrides(flags);
+  if (flags & rtSpindleStop) {
+    if (m_state == State::Hold) {
+      if (m_spindleStop == 0) {
+        m_spindleStop = 1;
+        if (m_holdComplete && m_spindleDir) SetSpindle(0, 0);
+      } else {
+        m_spindleStop = 0;
+        if (m_gc.Spindle != 5) {
+          Message("Restoring spindle");
+          SetSpindle(m_gc.Spindle, m_gc.SpindleSpeed);
+        }
+      }
+    }
+  }
+  if (flags & (rtFloodToggle | rtMistToggle)) {
+    if (m_state == State::Idle || m_state == State::Run || m_state == State::Hold) {
+      bool flood = m_flood, mist = m_mist;
+      if (flags & rtFloodToggle) flood = !flood;
+      if (flags & rtMistToggle) mist = !mist;
+      SetCoolant(flood, mist);
+      m_gc.Flood = flood;
+      m_gc.Mist = mist;
+    }
+  }
+}
+
+void TImpl::UpdateSpindleRpm() {
+  if (!m_spindleDir) {
+    m_spindleRpm = 0;
+    return;
+  }
+  const double rpm = m_gc.SpindleSpeed * m_spindleOvr / 100.0;
+  const double rpmMax = m_settings.Value(30), rpmMin = m_settings.Value(31);
+  if (rpmMin >= rpmMax || rpm >= rpmMax)
+    m_spindleRpm = rpmMax;
+  else if (rpm <= rpmMin)
+    m_spindleRpm = rpm == 0 ? 0 : rpmMin;
+  else
+    m_spindleRpm = rpm;
+}
+
+void TImpl::SetSpindle(int direction, double speed) {
+  (void)speed;
+  m_spindleDir = direction == 3 || direction == 4 ? direction : 0;
+  UpdateSpindleRpm();
+  m_ovrCounter = 0;
+}
+
+void TImpl::SetCoolant(bool flood, bool mist) {
+  m_flood = flood;
+  m_mist = mist && m_build.Mist;
+  m_ovrCounter = 0;
+}
+
+// 0x18: stops everything; a reset while the machine moves loses the position
+// (ALARM:3, or ALARM:6 during homing). Then the firmware starts over.
+void TImpl::SoftReset() {
+  const bool moving =
+      m_state == State::Run || m_state == State::Jog || m_state == State::Homing || m_decel;
+  SetSpindle(0, 0);
+  SetCoolant(false, false);
+  if (moving) {
+    const int code = m_state == State::Homing ? 6 : 3;
+    m_out += "ALARM:";
+    m_out += QByteArray::number(code);
+    m_out += "\r\n";
+    m_state = State::Alarm;
+  }
+  m_critical = false;
+  Reinitialize();
+}
+
+// What the firmware does after any reset: the receive buffer, planner, parser
+// state, G92 offsets and overrides start afresh; the position is kept.
+void TImpl::Reinitialize() {
+  ResetReceiveBuffer();
+  FlushPlanner();
+  m_decel = false;
+  m_speed = 0;
+  m_jogCancel = false;
+  m_holdComplete = false;
+  m_doorRestoring = false;
+  m_pausedByM0 = false;
+  m_restoreSpindle = false;
+  m_wait = Wait::None;
+  m_lineActive = false;
+  m_plan.Moves.clear();
+  m_rt = 0;
+  m_gc = TGcState{};
+  m_gc.CoordSystem = m_params.Coord[0];
+  m_gc.Position = m_pos;
+  m_feedOvr = m_rapidOvr = m_spindleOvr = 100;
+  m_spindleStop = 0;
+  m_wcoCounter = 0;
+  m_ovrCounter = 0;
+  m_spindleDir = 0;
+  m_spindleRpm = 0;
+  m_flood = m_mist = false;
+  m_freeAt = NowReal();
+  m_out += "\r\nGrbl ";
+  m_out +=
+      m_build.Version.left(m_build.Version.indexOf('.', 2) < 0 ? m_build.Version.size()
+                                                               : m_build.Version.indexOf('.', 2));
+  m_out += " ['$' for help]\r\n";
+  if (m_state == State::Alarm || m_state == State::Sleep) {
+    m_state = State::Alarm;
+    Message("'$H'|'$X' to unlock");
+  } else {
+    m_state = State::Idle;
+    if (DoorAjar()) DoorRequest();
+  }
+}
+
+void TImpl::RaiseAlarm(int code) {
+  SetSpindle(0, 0);
+  SetCoolant(false, false);
+  FlushPlanner();
+  m_decel = false;
+  m_speed = 0;
+  m_state = State::Alarm;
+  m_out += "ALARM:";
+  m_out += QByteArray::number(code);
+  m_out += "\r\n";
+  if (code == 1 || code == 2) {
+    // A limit: everything is ignored until a reset.
+    Message("Reset to continue");
+    m_critical = true;
+    m_wait = Wait::None;
+    m_lineActive = false;
+    return;
+  }
+  Reinitialize();
+}
+
+// Homing: Z first, then X and Y together; each seeks its switch, pulls off,
+// approaches slowly and pulls off again. Switches sit at the positive end of
+// machine space (or the negative end for axes set in $23).
+void TImpl::StartHoming() {
+  m_state = State::Homing;
+  m_wait = Wait::Homing;
+  m_homingPhase = 0;
+  NextHomingPhase();
+}
+
+void TImpl::NextHomingPhase() {
+  const double pulloff = m_settings.Value(27);
+  const double seek = m_settings.Value(25), feed = m_settings.Value(24);
+  const int mask = int(m_settings.Value(23));
+  auto homed = [&](int axis) {
+    return (mask & (1 << axis)) ? -m_settings.MaxTravel(axis) + pulloff : -pulloff;
+  };
+  auto sw = [&](int axis) { return (mask & (1 << axis)) ? -m_settings.MaxTravel(axis) : 0.0; };
+  while (m_homingPhase < 8) {
+    const int cycle = m_homingPhase / 4;  // 0: Z, 1: X and Y
+    const int step = m_homingPhase % 4;   // seek, pull off, locate, pull off
+    ++m_homingPhase;
+    TVec3 target = m_pos;
+    double rate = seek;
+    for (int axis = 0; axis < 3; ++axis) {
+      const bool inCycle = cycle == 0 ? axis == 2 : axis != 2;
+      if (!inCycle) continue;
+      const double away = (mask & (1 << axis)) ? pulloff : -pulloff;
+      switch (step) {
+        case 0:
+          target[size_t(axis)] = sw(axis);
+          break;
+        case 1:
+          target[size_t(axis)] = sw(axis) + away;
+          break;
+        case 2:
+          target[size_t(axis)] = sw(axis);
+          rate = feed;
+          break;
+        case 3:
+          target[size_t(axis)] = homed(axis);
+          break;
+      }
+    }
+    if (PushBlock(target, rate, BlockKind::Homing)) return;
+  }
+  // Done: the position is set from the switches.
+  for (int axis = 0; axis < 3; ++axis) m_pos[size_t(axis)] = homed(axis);
+  m_plannerPos = m_pos;
+  m_gc.Position = m_pos;
+  m_state = State::Idle;
+  m_speed = 0;
+  m_wait = Wait::None;
+  m_freeAt = std::max(m_freeAt, NowReal());
+  Answer(0);
+}
+
+void TImpl::SetPins(const QString& letters) {
+  QString next;
+  for (const QChar c : QStringLiteral("PXYZDRHS"))
+    if (letters.contains(c)) next += c;
+  const QString before = m_pins;
+  m_pins = next;
+  auto rising = [&](char c) {
+    return next.contains(QLatin1Char(c)) && !before.contains(QLatin1Char(c));
+  };
+  if (m_critical) {
+    if (rising('R')) SoftReset();
+    return;
+  }
+  if ((rising('X') || rising('Y') || rising('Z')) && m_settings.HardLimits() &&
+      m_state != State::Alarm) {
+    if (m_state == State::Homing) return;  // homing looks for exactly this
+    RaiseAlarm(1);
+    return;
+  }
+  if (rising('R')) {
+    SoftReset();
+    return;
+  }
+  if (rising('D')) m_rt |= rtDoor;
+  if (rising('H')) m_rt |= rtHold;
+  if (rising('S')) m_rt |= rtCycleStart;
+  ExecuteRealtime();
+}
