@@ -5,6 +5,9 @@
 #include <QTextStream>
 
 QColor ShiftColor(const QColor& colour, int hueOffset, int saturation, int brightness) {
+  // The HSV round trip can move a component by one; without offsets the
+  // skin's own colours stay exact.
+  if (hueOffset % 360 == 0 && saturation == 0 && brightness == 0) return colour.toRgb();
   int h = 0, s = 0, v = 0, a = 0;
   colour.toHsv().getHsv(&h, &s, &v, &a);
   if (h >= 0) {

@@ -1,0 +1,174 @@
+#include <QApplication>
+#include <QtTest>
+
+#include "skinlayer.h"
+
+class TestSkinLayer : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void builtInSkinsAreOffered();
+  void emptyOrUnknownThemeGivesTheDefault_data();
+  void emptyOrUnknownThemeGivesTheDefault();
+  void namesMatchWithoutRegardToCase();
+  void changingTheSkinResetsTheOffsetsFirst();
+  void choosingTheSameSkinChangesNothing();
+  void shiftColour_data();
+  void shiftColour();
+  void offsetsChangeThePaletteAndStyleSheet();
+  void skinFromTheSkinsFolder();
+  void instanceRestylesTheApplication();
+};
+
+void TestSkinLayer::builtInSkinsAreOffered() {
+  const QStringList names = TSkinLayer::BuiltInSkins();
+  for (const char* name :
+       {"Graphite (internal)", "Clean card (internal)", "Blue Shadows (internal)",
+        "Beijing Ext (internal)", "MetroUI (internal)", "Material Paper (internal)",
+        "iOS4 (internal)", "Snow Leopard (internal)"})
+    QVERIFY2(names.contains(QLatin1String(name)), name);
+  TSkinLayer layer;
+  QCOMPARE(layer.SkinName(), QStringLiteral("Beijing Ext (internal)"));
+  QCOMPARE(layer.SkinNames(), names);  // no skins folder set
+}
+
+void TestSkinLayer::emptyOrUnknownThemeGivesTheDefault_data() {
+  QTest::addColumn<QString>("theme");
+  QTest::newRow("empty") << QString();
+  QTest::newRow("blank") << QStringLiteral("   ");
+  QTest::newRow("unknown") << QStringLiteral("No such skin");
+  QTest::newRow("path outside the skins folder") << QStringLiteral("../../etc/passwd");
+}
+
+void TestSkinLayer::emptyOrUnknownThemeGivesTheDefault() {
+  QFETCH(QString, theme);
+  TSkinLayer layer;
+  layer.SetSkinName(QStringLiteral("MetroUI (internal)"));
+  const QPalette metro = layer.Palette();
+  layer.SetSkinName(theme);
+  QCOMPARE(layer.SkinName(), TSkinLayer::DefaultSkin());
+  QVERIFY(layer.Palette().color(QPalette::Window) != metro.color(QPalette::Window));
+  QCOMPARE(layer.Palette().color(QPalette::Window), TSkinLayer().Palette().color(QPalette::Window));
+}
+
+void TestSkinLayer::namesMatchWithoutRegardToCase() {
+  TSkinLayer layer;
+  layer.SetSkinName(QStringLiteral("snow leopard (INTERNAL)"));
+  QCOMPARE(layer.SkinName(), QStringLiteral("Snow Leopard (internal)"));
+}
+
+void TestSkinLayer::changingTheSkinResetsTheOffsetsFirst() {
+  TSkinLayer layer;
+  layer.SetColors(40, 120, 60);
+  QString nameDuringChange;
+  int offsetsDuringChange = -1, changes = 0;
+  layer.OnSkinChanging = [&] {
+    nameDuringChange = layer.SkinName();
+    offsetsDuringChange = layer.Brightness() + layer.HueOffset() + layer.Saturation();
+  };
+  layer.OnSkinChanged = [&] { ++changes; };
+  layer.SetSkinName(QStringLiteral("Graphite (internal)"));
+  QCOMPARE(nameDuringChange, QStringLiteral("Beijing Ext (internal)"));  // not yet in force
+  QCOMPARE(offsetsDuringChange, 0);
+  QCOMPARE(layer.SkinName(), QStringLiteral("Graphite (internal)"));
+  QCOMPARE(layer.Brightness(), 0);
+  QCOMPARE(layer.HueOffset(), 0);
+  QCOMPARE(layer.Saturation(), 0);
+  QCOMPARE(changes, 1);
+}
+
+void TestSkinLayer::choosingTheSameSkinChangesNothing() {
+  TSkinLayer layer;
+  layer.SetColors(10, 20, 30);
+  bool changing = false;
+  layer.OnSkinChanging = [&] { changing = true; };
+  layer.SetSkinName(TSkinLayer::DefaultSkin());
+  QVERIFY(!changing);
+  QCOMPARE(layer.HueOffset(), 20);
+}
+
+void TestSkinLayer::shiftColour_data() {
+  QTest::addColumn<QColor>("colour");
+  QTest::addColumn<int>("hue");
+  QTest::addColumn<int>("saturation");
+  QTest::addColumn<int>("brightness");
+  QTest::addColumn<QColor>("expected");
+  QTest::newRow("no offsets") << QColor(200, 70, 44) << 0 << 0 << 0 << QColor(200, 70, 44);
+  QTest::newRow("red turned to green")
+      << QColor::fromHsv(0, 200, 200) << 120 << 0 << 0 << QColor::fromHsv(120, 200, 200);
+  QTest::newRow("hue wraps past 360")
+      << QColor::fromHsv(300, 200, 200) << 120 << 0 << 0 << QColor::fromHsv(60, 200, 200);
+  QTest::newRow("hue offset far beyond a turn")
+      << QColor::fromHsv(10, 200, 200) << 3610 << 0 << 0 << QColor::fromHsv(20, 200, 200);
+  QTest::newRow("saturation clamped")
+      << QColor::fromHsv(200, 200, 100) << 0 << 255 << 0 << QColor::fromHsv(200, 255, 100);
+  QTest::newRow("brightness raised")
+      << QColor::fromHsv(200, 100, 100) << 0 << 0 << 50 << QColor::fromHsv(200, 100, 150);
+  QTest::newRow("grey keeps no hue")
+      << QColor(45, 45, 45) << 120 << 200 << 30 << QColor(75, 75, 75);
+  QTest::newRow("huge offsets stay in range")
+      << QColor(10, 20, 30) << 0 << 0 << 2147483647
+      << QColor::fromHsv(QColor(10, 20, 30).hsvHue(), QColor(10, 20, 30).hsvSaturation(), 255);
+}
+
+void TestSkinLayer::shiftColour() {
+  QFETCH(QColor, colour);
+  QFETCH(int, hue);
+  QFETCH(int, saturation);
+  QFETCH(int, brightness);
+  QFETCH(QColor, expected);
+  QCOMPARE(ShiftColor(colour, hue, saturation, brightness).name(), expected.toRgb().name());
+}
+
+void TestSkinLayer::offsetsChangeThePaletteAndStyleSheet() {
+  TSkinLayer layer;
+  const QPalette before = layer.Palette();
+  const QString sheetBefore = layer.StyleSheet();
+  const QColor highlight = before.color(QPalette::Highlight);
+
+  layer.SetColors(50, 120, 0);
+  QCOMPARE(layer.Brightness(), 50);
+  QCOMPARE(layer.HueOffset(), 120);
+  QCOMPARE(layer.Saturation(), 0);
+  const QPalette after = layer.Palette();
+  QCOMPARE(after.color(QPalette::Window).value(), before.color(QPalette::Window).value() + 50);
+  QCOMPARE(after.color(QPalette::Highlight).hsvHue(), (highlight.hsvHue() + 120) % 360);
+  QVERIFY(layer.StyleSheet() != sheetBefore);
+  QVERIFY(layer.StyleSheet().contains(after.color(QPalette::Highlight).name()));
+
+  layer.SetColors(0, 0, 0);
+  QCOMPARE(layer.Palette().color(QPalette::Window), before.color(QPalette::Window));
+}
+
+void TestSkinLayer::skinFromTheSkinsFolder() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QFile file(folder.filePath(QStringLiteral("Shop floor.ini")));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("[Skin]\n; a comment\nWindow=#102030\nHIGHLIGHT = #00ff00\nText=not a colour\n");
+  file.close();
+
+  TSkinLayer layer;
+  layer.Apply(QStringLiteral("shop floor"), 30, 0, 0, folder.path());
+  QCOMPARE(layer.SkinNames().last(), QStringLiteral("Shop floor"));
+  QCOMPARE(layer.SkinName(), QStringLiteral("Shop floor"));
+  QCOMPARE(layer.HueOffset(), 30);
+  layer.SetColors(0, 0, 0);
+  QCOMPARE(layer.Palette().color(QPalette::Window), QColor(0x10, 0x20, 0x30));
+  QCOMPARE(layer.Palette().color(QPalette::Highlight), QColor(0, 255, 0));
+  // Keys the file lacks or spoils come from the default skin.
+  QCOMPARE(layer.Palette().color(QPalette::Text), TSkinLayer().Palette().color(QPalette::Text));
+}
+
+void TestSkinLayer::instanceRestylesTheApplication() {
+  TSkinLayer& layer = TSkinLayer::Instance();
+  QVERIFY(layer.ApplyToApplication);
+  layer.Apply(QStringLiteral("Material Paper (internal)"), 0, 0, 0, QString());
+  QCOMPARE(qApp->palette().color(QPalette::Window), layer.Palette().color(QPalette::Window));
+  QCOMPARE(qApp->styleSheet(), layer.StyleSheet());
+  layer.SetColors(0, 180, 0);
+  QCOMPARE(qApp->palette().color(QPalette::Highlight), layer.Palette().color(QPalette::Highlight));
+}
+
+QTEST_MAIN(TestSkinLayer)
+#include "tst_skinlayer.moc"
