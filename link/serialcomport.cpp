@@ -87,7 +87,8 @@ TSerialComPort::TSerialComPort(const TComPortSettings& settings) : Settings(sett
                        case QSerialPort::ReadError:
                        case QSerialPort::WriteError:
                        case QSerialPort::DeviceNotFoundError:
-                         if (Serial.isOpen()) Lose(Serial.errorString());
+                         if (Serial.isOpen())
+                           Lose(QStringLiteral("%1: %2").arg(Settings.Port, Serial.errorString()));
                          break;
                        default:
                          break;
