@@ -8,6 +8,8 @@
 #include <QPushButton>
 
 #include "cnc.h"
+#include "frmholddialog.h"
+#include "frmtoolchange.h"
 #include "gcodesender.h"
 #include "inifile.h"
 #include "mlt.h"
@@ -161,6 +163,8 @@ void TfrmMain::FormShow() {
   CurrentFolder = IniFile->ReadString(Main, QStringLiteral("CurrentFolder"), ProgramFolder);
   GCodeExtensions =
       IniFile->ReadString(Main, QStringLiteral("GCodeExtensions"), QStringLiteral(".gcode"));
+  if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
+  if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
   WaitingForController();
   GCodeSender->StatusTimer.start();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -9,6 +10,11 @@
 #include "gcodesender.h"
 
 TPanelFixture::TPanelFixture(const QByteArray& iniText, bool show, bool portOpens) {
+  // The tool pictures of the data files, in this program folder's toolpic/.
+  QDir(Folder.path()).mkdir(QStringLiteral("toolpic"));
+  const QDir pictures(QStringLiteral("toolpic"));
+  for (const QString& name : pictures.entryList(QDir::Files))
+    QFile::copy(pictures.filePath(name), Folder.filePath(QStringLiteral("toolpic/") + name));
   if (!iniText.isEmpty()) {
     QFile ini(IniPath());
     if (ini.open(QIODevice::WriteOnly)) ini.write(iniText);
@@ -49,6 +55,8 @@ void AnswerNextModal(std::function<void(QWidget* modal)> answer, int timeoutMs) 
       timer->stop();
       timer->deleteLater();
       answer(modal);
+      // An answer that failed part-way must not leave the test waiting.
+      if (modal->isVisible()) modal->close();
     } else if (deadline.hasExpired()) {
       timer->stop();
       timer->deleteLater();

@@ -1,0 +1,174 @@
+// Start-up and shut-down of the panel: the keys of velmora.ini, their
+// defaults, the Close command, a missing port and missing data files.
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "gcodesender.h"
+#include "inifile.h"
+#include "panelfixture.h"
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers the next message box with its default button and keeps its text
+// and buttons.
+struct TBoxSeen {
+  QString text;
+  QMessageBox::StandardButtons buttons;
+};
+
+void AnswerBox(TBoxSeen& seen) {
+  AnswerNextModal([&seen](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      seen.text = box->text() + "\n" + box->informativeText();
+      seen.buttons = box->standardButtons();
+      box->done(QMessageBox::Abort);
+    }
+  });
+}
+
+}  // namespace
+
+class TestConfig : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void defaultsWithoutFile();
+  void valuesFromFile();
+  void closeCommandKeepsOtherLines();
+  void closingTheWindowKeepsSettings();
+  void noPort();
+  void missingDataFile_data();
+  void missingDataFile();
+};
+
+void TestConfig::defaultsWithoutFile() {
+  TPanelFixture panel;
+  TfrmMain* main = panel.Main;
+  QVERIFY(!main->Terminated);
+  QCOMPARE(main->windowTitle(), QStringLiteral("Velmora"));
+  QCOMPARE(main->size(), QSize(1280, 800));
+  QVERIFY(main->windowFlags() & Qt::FramelessWindowHint);
+  QCOMPARE(main->pos(), QPoint(0, 0));
+  QCOMPARE(main->StatusBlend, 255);
+  QVERIFY(!main->btnFlood->isHidden());
+  QVERIFY(!main->btnMist->isHidden());
+  QVERIFY(!main->btnKillAlarm->isHidden());
+  QVERIFY(!main->btnSoftReset->isHidden());
+  QCOMPARE(main->GCodeExtensions, QStringLiteral(".gcode"));
+  QCOMPARE(main->CurrentFolder, main->ProgramFolder);
+  QCOMPARE(main->JogFeedPercent, 50);
+  QVERIFY(main->SpindleCWManual && main->SpindleCCWManual);
+  QVERIFY(!main->TerminalVisible);
+  QVERIFY(!main->GCodeSender->ShowState);
+  QCOMPARE(main->ToolPictureFolder, main->ProgramFolder + QStringLiteral("toolpic/"));
+  QCOMPARE(TSkinLayer::Instance().SkinName(), TSkinLayer::DefaultSkin());
+  // Reading never creates the file.
+  QVERIFY(!QFile::exists(panel.IniPath()));
+}
+
+void TestConfig::valuesFromFile() {
+  TPanelFixture panel(
+      "[main]\r\nStatusBlend=0x20\r\nKillAlarmEnabled=0\r\nMistEnabled=maybe\r\n"
+      "GCodeExtensions=.nc\r\nCurrentFolder=/srv/programs/\r\nToolPictureFolder=pics\r\n"
+      "[TERMINAL]\r\nShowState=1\r\nLeft=$10\r\n[Jog]\r\nJogFeedPercent=75\r\n"
+      "[Spindle]\r\nSpindleCCWManual=0\r\n");
+  TfrmMain* main = panel.Main;
+  QCOMPARE(main->StatusBlend, 32);
+  QVERIFY(main->btnKillAlarm->isHidden());
+  QVERIFY(!main->btnMist->isHidden());  // not a number: the default
+  QCOMPARE(main->GCodeExtensions, QStringLiteral(".nc"));
+  QCOMPARE(main->CurrentFolder, QStringLiteral("/srv/programs/"));
+  // No separator is added after the folder.
+  QCOMPARE(main->ToolPictureFolder, main->ProgramFolder + QStringLiteral("pics"));
+  QVERIFY(main->GCodeSender->ShowState);
+  QCOMPARE(main->TerminalLeft, 16);
+  QCOMPARE(main->JogFeedPercent, 75);
+  QVERIFY(main->SpindleCWManual);
+  QVERIFY(!main->SpindleCCWManual);
+}
+
+void TestConfig::closeCommandKeepsOtherLines() {
+  const QByteArray original =
+      "; installed by the workshop\r\n[ComPort]\r\nPort=/dev/ttyUSB0\r\nBaudRate=115200\r\n"
+      "[Workshop]\r\nOwner=Lathe 2\r\n[Main]\r\nTheme=\r\nStatusBlend=200\r\n";
+  TPanelFixture panel(original);
+  panel.Main->btnKillAlarm->hide();
+  panel.Main->Button1Click();
+  QVERIFY(!panel.Main->isVisible());
+
+  const QByteArray written = ReadFile(panel.IniPath());
+  for (const QByteArray& line :
+       {QByteArray("; installed by the workshop"), QByteArray("Port=/dev/ttyUSB0"),
+        QByteArray("BaudRate=115200"), QByteArray("[Workshop]\r\nOwner=Lathe 2\r\n")})
+    QVERIFY2(written.contains(line), line.constData());
+  // [COMPORT] and [ComPort] are one section.
+  QCOMPARE(written.toLower().count("[comport]"), 1);
+  const TIniFile ini(panel.IniPath());
+  QCOMPARE(ini.ReadString("COMPORT", "GRBLComPort", {}), QStringLiteral("/dev/ttyFAKE0"));
+  QCOMPARE(ini.ReadString("Main", "KillAlarmEnabled", {}), QStringLiteral("0"));
+  QCOMPARE(ini.ReadString("Main", "FloodEnabled", {}), QStringLiteral("1"));
+  QCOMPARE(ini.ReadString("Main", "StatusBlend", {}), QStringLiteral("200"));
+  QCOMPARE(ini.ReadString("Main", "Theme", {}), TSkinLayer::Instance().SkinName());
+  QCOMPARE(ini.ReadString("Jog", "JogFeedPercent", {}), QStringLiteral("50"));
+  QCOMPARE(ini.ReadString("Terminal", "Visible", {}), QStringLiteral("0"));
+  QCOMPARE(ini.ReadString("Main", "CurrentFolder", {}), panel.Main->ProgramFolder);
+}
+
+void TestConfig::closingTheWindowKeepsSettings() {
+  TPanelFixture panel;
+  panel.Main->StatusBlend = 99;
+  QVERIFY(panel.Main->close());
+  QCOMPARE(TIniFile(panel.IniPath()).ReadInteger("Main", "StatusBlend", 0), 99);
+}
+
+void TestConfig::noPort() {
+  TBoxSeen seen;
+  AnswerBox(seen);
+  TPanelFixture panel({}, false, false);
+  QVERIFY(seen.text.startsWith(QStringLiteral("No COM port found. Check .INI file!")));
+  QVERIFY2(seen.text.contains(QStringLiteral("/dev/ttyFAKE0")), qPrintable(seen.text));
+  QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Abort));
+  QVERIFY(panel.Main->Terminated);
+  // Ending writes nothing: not the configuration, not the controller.
+  panel.Main->close();
+  QVERIFY(!QFile::exists(panel.IniPath()));
+  QVERIFY(panel.Port->Written.isEmpty());
+}
+
+void TestConfig::missingDataFile_data() {
+  QTest::addColumn<QString>("missing");
+  for (const char* name :
+       {"grbl_settings.txt", "grbl_tools.txt", "grbl_error.txt", "grbl_alarm.txt", "grbl_opt.txt"})
+    QTest::newRow(name) << name;
+}
+
+void TestConfig::missingDataFile() {
+  QFETCH(QString, missing);
+  // A working directory with every data file but one.
+  QTemporaryDir work;
+  const QString home = QDir::currentPath();
+  for (const char* name :
+       {"grbl_settings.txt", "grbl_tools.txt", "grbl_error.txt", "grbl_alarm.txt", "grbl_opt.txt"})
+    if (missing != name) QVERIFY(QFile::copy(name, work.filePath(name)));
+  QVERIFY(QDir::setCurrent(work.path()));
+
+  TBoxSeen seen;
+  AnswerBox(seen);
+  TPanelFixture panel({}, false);
+  QDir::setCurrent(home);
+  QVERIFY2(seen.text.contains(missing), qPrintable(seen.text));
+  QVERIFY(panel.Main->Terminated);
+  panel.Main->close();
+  QVERIFY(!QFile::exists(panel.IniPath()));
+}
+
+QTEST_MAIN(TestConfig)
+#include "tst_config.moc"

@@ -1,0 +1,342 @@
+// The main screen's commands and the notices they open: what each answer
+// sends to the controller, the tool-change prompt's text and layout, the
+// tool offered by a program's file name.
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "cnc.h"
+#include "frmdialog.h"
+#include "frmholddialog.h"
+#include "frmmessage.h"
+#include "frmmsgbox.h"
+#include "frmreset.h"
+#include "frmtoolchange.h"
+#include "gcodesender.h"
+#include "panelfixture.h"
+#include "readoutlabel.h"
+
+class TestNotices : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void holdNotice_data();
+  void holdNotice();
+  void resetNotice_data();
+  void resetNotice();
+  void toolChangePrompt_data();
+  void toolChangePrompt();
+  void homingNoticeClosesOnAcknowledgement();
+  void toolOfferedByFileName_data();
+  void toolOfferedByFileName();
+  void coolantButtons_data();
+  void coolantButtons();
+  void runRefused_data();
+  void runRefused();
+  void windowsShowTheirTitle();
+  void panelBesideReadout();
+};
+
+namespace {
+
+// An idle, greeted controller with nothing written since.
+void MakeIdle(TPanelFixture& panel, const QString& accessories = {}) {
+  panel.Greet();
+  panel.Receive(
+      {accessories.isEmpty()
+           ? QStringLiteral("<Idle|MPos:0,0,0|FS:0,0>")
+           : QStringLiteral("<Idle|MPos:0,0,0|FS:0,0|Ov:100,100,100|A:%1>").arg(accessories)});
+  panel.Main->CNC->PendingCommands.clear();
+  panel.TakeWritten();
+}
+
+}  // namespace
+
+void TestNotices::holdNotice_data() {
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<QByteArray>("written");
+  QTest::addColumn<int>("status");
+  QTest::newRow("continue resumes") << "continue" << QByteArray("!~") << int(gcsRun);
+  QTest::newRow("stop resets") << "stop" << QByteArray("!\x18") << int(gcsStop);
+  QTest::newRow("closing resets like stop") << "close" << QByteArray("!\x18") << int(gcsStop);
+  QTest::newRow("spindle stop keeps the notice open")
+      << "spindle" << QByteArray("!\x9e~") << int(gcsRun);
+}
+
+void TestNotices::holdNotice() {
+  QFETCH(QString, answer);
+  QFETCH(QByteArray, written);
+  QFETCH(int, status);
+  TPanelFixture panel;
+  MakeIdle(panel);
+  TfrmHoldDialog* hold = panel.Main->frmHoldDialog;
+  bool openAfterSpindleStop = false;
+  AnswerNextModal([&](QWidget* modal) {
+    QCOMPARE(modal, hold);
+    if (answer == "continue") hold->btnContinue->click();
+    if (answer == "stop") hold->btnStop->click();
+    if (answer == "close") hold->close();
+    if (answer == "spindle") {
+      hold->btnSpindleStop->click();
+      openAfterSpindleStop = hold->isVisible();
+      hold->btnContinue->click();
+    }
+  });
+  panel.Main->btnStopGCode->click();  // returns when the notice is answered
+  QCOMPARE(panel.TakeWritten(), written);
+  QCOMPARE(int(panel.Main->GCodeSender->Status), status);
+  QCOMPARE(openAfterSpindleStop, answer == "spindle");
+  QCOMPARE(hold->windowTitle(), QStringLiteral("Hold Dialog"));
+}
+
+void TestNotices::resetNotice_data() {
+  QTest::addColumn<bool>("reset");
+  QTest::addColumn<QByteArray>("written");
+  QTest::newRow("reset") << true << QByteArray("\x18");
+  QTest::newRow("closed otherwise") << false << QByteArray();
+}
+
+void TestNotices::resetNotice() {
+  QFETCH(bool, reset);
+  QFETCH(QByteArray, written);
+  TPanelFixture panel;
+  MakeIdle(panel);
+  panel.Main->CNC->SendCommand(QStringLiteral("G0X1"), QStringLiteral("3"));
+  panel.Receive({"ALARM:2"});
+  panel.TakeWritten();
+
+  TfrmReset* notice = panel.Main->frmReset;
+  QString alarmText, messageText;
+  AnswerNextModal([&](QWidget* modal) {
+    QCOMPARE(modal, notice);
+    alarmText = notice->lblAlarmText->text();
+    messageText = notice->lblMessage->text();
+    if (reset)
+      notice->btnReset->click();
+    else
+      notice->close();
+  });
+  panel.Receive({"[MSG:Reset to continue]"});
+  QVERIFY2(alarmText.startsWith(QStringLiteral("Line 3 - ALARM:2 (")), qPrintable(alarmText));
+  QCOMPARE(messageText, QStringLiteral(" Reset to continue"));
+  QCOMPARE(panel.TakeWritten(), written);
+}
+
+void TestNotices::toolChangePrompt_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<bool>("confirm");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<bool>("picture");
+  QTest::addColumn<bool>("answer");
+  QTest::addColumn<QByteArray>("written");
+  QTest::newRow("confirmed, first tool after start")
+      << "M6T2" << true << "Please change instrument to M6T2 \n\rOutside roughing DCMT 55 deg"
+      << true << true << QByteArray("!G92 X0.800 Y0.000 Z-12.500\n~");
+  QTest::newRow("refused") << "T1" << false
+                           << "Please change instrument to T1 \n\rFacing tool CNMG 80 deg" << true
+                           << false << QByteArray("!~");
+  QTest::newRow("tool not in the table")
+      << "T9" << false << "Please change instrument to T9 \n\rThis tool is not in the tool table"
+      << false << false << QByteArray("!~");
+}
+
+void TestNotices::toolChangePrompt() {
+  QFETCH(QString, line);
+  QFETCH(bool, confirm);
+  QFETCH(QString, caption);
+  QFETCH(bool, picture);
+  QFETCH(bool, answer);
+  QFETCH(QByteArray, written);
+  TPanelFixture panel;
+  MakeIdle(panel);
+  TfrmToolChange* prompt = panel.Main->frmToolChange;
+  QString shownCaption;
+  bool pictureShown = false, continueEnabled = false;
+  QRect pictureRect, buttonsRect;
+  int clientHeight = 0;
+  AnswerNextModal([&](QWidget* modal) {
+    QCOMPARE(modal, prompt);
+    shownCaption = prompt->lblCaption->text();
+    pictureShown = prompt->imgTool->isVisible();
+    pictureRect = prompt->imgTool->geometry();
+    buttonsRect = prompt->spnButtons->geometry();
+    clientHeight = prompt->height();
+    continueEnabled = prompt->btnContinue->isEnabled();
+    if (confirm)
+      prompt->btnContinue->click();
+    else
+      prompt->btnStop->click();
+  });
+  QCOMPARE(panel.Main->ToolChangeRequest(line), answer);
+  QCOMPARE(shownCaption, caption);
+  QCOMPARE(pictureShown, picture);
+  QCOMPARE(continueEnabled, line != "T9");
+  QCOMPARE(prompt->width(), 827);
+  // Picture 16 below the text, buttons 16 below the picture (or where the
+  // picture would be), window down to the buttons' bottom.
+  QCOMPARE(pictureRect.top(), 153);
+  if (picture) {
+    QVERIFY(pictureRect.height() > 0);
+    QCOMPARE(buttonsRect.top(), pictureRect.bottom() + 1 + 16);
+  } else {
+    QCOMPARE(buttonsRect.top(), 153);
+    QCOMPARE(clientHeight, 378);
+  }
+  QCOMPARE(clientHeight, buttonsRect.bottom() + 1);
+  QCOMPARE(panel.TakeWritten(), written);
+  if (!answer) QCOMPARE(int(panel.Main->GCodeSender->Status), int(gcsStop));
+}
+
+void TestNotices::homingNoticeClosesOnAcknowledgement() {
+  TPanelFixture panel;
+  MakeIdle(panel);
+  QString text;
+  bool pressedWhileHoming = false;
+  AnswerNextModal([&](QWidget* modal) {
+    QCOMPARE(modal, panel.Main->frmMessage);
+    text = panel.Main->frmMessage->lblMessage->text();
+    pressedWhileHoming = panel.Main->btnHome->Pressed();
+    panel.Receive({"ok"});  // the homing cycle is acknowledged
+  });
+  panel.Main->btnHome->click();
+  QCOMPARE(text, QStringLiteral("CNC performs a homing cycle.\n\rPlease be patient."));
+  QVERIFY(pressedWhileHoming);
+  QVERIFY(!panel.Main->btnHome->Pressed());
+  QVERIFY(!panel.Main->frmMessage->isVisible());
+  QCOMPARE(panel.TakeWritten(), QByteArray("$H\n"));
+}
+
+void TestNotices::toolOfferedByFileName_data() {
+  QTest::addColumn<QString>("fileName");
+  QTest::addColumn<bool>("accept");
+  QTest::addColumn<QString>("question");  // empty: no question
+  QTest::addColumn<bool>("errorBox");
+  QTest::addColumn<QByteArray>("written");
+  QTest::newRow("offered and applied") << "shaft.T2.gcode" << true << "Apply toolchange to T2"
+                                       << false << QByteArray("G92 X0.800 Y0.000 Z-12.500\n");
+  QTest::newRow("offered and refused")
+      << "Part.T3.gcode" << false << "Apply toolchange to T3" << false << QByteArray();
+  QTest::newRow("tool not in the table")
+      << "parts.T12.nc" << true << "Apply toolchange to T12" << false << QByteArray();
+  QTest::newRow("no tool in the name") << "plain.gcode" << true << "" << false << QByteArray();
+  QTest::newRow("digits after the first .T are no number")
+      << "a.Tx.T3.nc" << true << "Apply toolchange to Tx.T3" << true << QByteArray();
+}
+
+void TestNotices::toolOfferedByFileName() {
+  QFETCH(QString, fileName);
+  QFETCH(bool, accept);
+  QFETCH(QString, question);
+  QFETCH(bool, errorBox);
+  QFETCH(QByteArray, written);
+  TPanelFixture panel;
+  MakeIdle(panel);
+  QFile program(panel.Folder.filePath(fileName));
+  QVERIFY(program.open(QIODevice::WriteOnly));
+  program.write("G0 X1\n");
+  program.close();
+
+  QString asked, buttons, error;
+  if (!question.isEmpty()) {
+    AnswerNextModal([&](QWidget* modal) {
+      auto* dialog = dynamic_cast<TfrmDialog*>(modal);
+      QVERIFY(dialog);
+      asked = dialog->lblCaption->text();
+      buttons = dialog->btnOk->text() + "|" + dialog->btnCancel->text();
+      if (errorBox) {
+        AnswerNextModal([&](QWidget* box) {
+          if (auto* message = qobject_cast<QMessageBox*>(box)) {
+            error = message->text();
+            message->done(QMessageBox::Ok);
+          }
+        });
+      }
+      (accept ? dialog->btnOk : dialog->btnCancel)->click();
+    });
+  }
+  panel.Main->LoadGCodeFile(program.fileName());
+  QCOMPARE(panel.Main->GCodeSender->LineCount(), 1);
+  QCOMPARE(asked, question);
+  if (!question.isEmpty()) QCOMPARE(buttons, QStringLiteral("btnOk|btnCancel"));
+  QCOMPARE(!error.isEmpty(), errorBox);
+  if (errorBox) QVERIFY2(error.contains(fileName), qPrintable(error));
+  QCOMPARE(panel.TakeWritten(), written);
+}
+
+void TestNotices::coolantButtons_data() {
+  QTest::addColumn<QString>("accessories");
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QByteArray>("written");
+  QTest::newRow("flood on") << ""
+                            << "btnFlood" << QByteArray("M08\n");
+  QTest::newRow("flood off") << "F"
+                             << "btnFlood" << QByteArray("M09\n");
+  QTest::newRow("mist on") << ""
+                           << "btnMist" << QByteArray("M07\n");
+  QTest::newRow("mist off") << "SM"
+                            << "btnMist" << QByteArray("M09\n");
+}
+
+void TestNotices::coolantButtons() {
+  QFETCH(QString, accessories);
+  QFETCH(QString, button);
+  QFETCH(QByteArray, written);
+  TPanelFixture panel;
+  MakeIdle(panel, accessories);
+  panel.Main->findChild<TPictureButton*>(button)->click();
+  QCOMPARE(panel.TakeWritten(), written);
+}
+
+void TestNotices::runRefused_data() {
+  QTest::addColumn<QString>("state");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("no program") << "Idle"
+                              << "GSENDER: NO GCODE LOADED";
+  QTest::newRow("not idle") << "Alarm"
+                            << "GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE";
+}
+
+void TestNotices::runRefused() {
+  QFETCH(QString, state);
+  QFETCH(QString, message);
+  TPanelFixture panel;
+  panel.Greet();
+  panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0>").arg(state)});
+  panel.Main->btnRunGCode->click();
+  QCOMPARE(panel.Main->lblError->text(), message);
+}
+
+void TestNotices::windowsShowTheirTitle() {
+  TPanelFixture panel;
+  const QString text = QStringLiteral("Spindle\n\rcheck");
+  const struct {
+    QDialog* window;
+    QLabel* label;
+  } windows[] = {
+      {panel.Main->frmMessage, panel.Main->frmMessage->lblMessage},
+      {panel.Main->frmDialog, panel.Main->frmDialog->lblCaption},
+      {panel.Main->frmMsgBox, panel.Main->frmMsgBox->lblCaption},
+  };
+  for (const auto& window : windows) {
+    window.window->setWindowTitle(text);
+    window.window->show();
+    QCOMPARE(window.label->text(), text);
+    window.window->hide();
+  }
+  QCOMPARE(panel.Main->frmMessage->size(), QSize(889, 257));
+  QCOMPARE(panel.Main->frmDialog->size(), QSize(725, 252));
+  QCOMPARE(panel.Main->frmMsgBox->size(), QSize(731, 303));
+  QCOMPARE(panel.Main->frmReset->size(), QSize(918, 530));
+}
+
+void TestNotices::panelBesideReadout() {
+  TPanelFixture panel;
+  QWidget window;
+  panel.Main->PlaceBesideDRO(&window);
+  QCOMPARE(window.geometry(), QRect(681, 0, 599, 800));
+}
+
+QTEST_MAIN(TestNotices)
+#include "tst_notices.moc"
