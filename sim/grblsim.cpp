@@ -269,7 +269,7 @@ void TImpl::AdvanceManual(double ms) {
 
 void TImpl::Pump() {
   for (;;) {
-    if (m_critical || m_state == State::Sleep) return;
+    if (m_critical || m_portDropped || m_state == State::Sleep) return;
     switch (m_wait) {
       case Wait::None: {
         if (m_lineArrivals.empty()) return;
@@ -490,7 +490,7 @@ void TImpl::Answer(int status) {
     Log(QStringLiteral("fault: ALARM:%1 after line %2").arg(m_faults.AlarmCode).arg(line));
     RaiseAlarm(m_faults.AlarmCode);
   }
-  if (m_faults.DropLine > 0 && line == m_faults.DropLine) m_pendingDrop = true;
+  if (m_faults.DropLine > 0 && line == m_faults.DropLine) m_pendingDrop = m_portDropped = true;
 }
 
 // ---------------------------------------------------------------- TGrblSim
@@ -511,6 +511,7 @@ void TGrblSim::Feed(const char* data, qsizetype size) {
 void TGrblSim::PowerUp() {
   d->Step();
   d->m_critical = false;
+  d->m_portDropped = false;
   d->FlushPlanner();
   d->m_decel = false;
   d->m_speed = 0;
@@ -609,12 +610,13 @@ QString TGrblSim::StateText() const {
 }
 std::array<double, 3> TGrblSim::MachinePos() const {
   d->Step();
-  return d->m_pos;
+  return d->StepPos();
 }
 std::array<double, 3> TGrblSim::WorkPos() const {
   d->Step();
   const TVec3 wco = d->WorkOffset();
-  return {d->m_pos[0] - wco[0], d->m_pos[1] - wco[1], d->m_pos[2] - wco[2]};
+  const TVec3 pos = d->StepPos();
+  return {pos[0] - wco[0], pos[1] - wco[1], pos[2] - wco[2]};
 }
 int TGrblSim::PlannerBlocks() const {
   return d->m_blockCount;

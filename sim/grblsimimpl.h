@@ -82,6 +82,8 @@ class TGrblSim::TImpl {
 
   // --- simmotion.cpp: planner, motion, realtime, states, alarms
   void AdvanceMotion(double seconds);
+  void FollowHead();
+  TVec3 StepPos() const;  // the position in whole steps, as the firmware counts it
   bool PlannerFull() const { return m_blockCount >= kPlannerSize; }
   bool PushBlock(const TVec3& target, double rate, BlockKind kind);
   void PopBlock();
@@ -169,6 +171,7 @@ class TGrblSim::TImpl {
   double m_dwellUntil = 0;  // simulated seconds
   size_t m_nextMove = 0;
   bool m_pendingDrop = false;
+  bool m_portDropped = false;  // the drop fault fired: nothing more is taken
 
   // realtime and machine state
   unsigned m_rt = 0;

@@ -74,14 +74,15 @@ void TImpl::ReportStatus() {
   const bool busy = m_state == State::Homing || m_state == State::Run || m_state == State::Hold ||
                     m_state == State::Jog || m_state == State::Door;
   const TVec3 wco = WorkOffset();
+  const TVec3 pos = StepPos();
   m_out += '<';
   m_out += StateText().toLatin1();
   if (m_settings.ReportMachinePos()) {
     m_out += "|MPos:";
-    AppendAxes(m_pos);
+    AppendAxes(pos);
   } else {
     m_out += "|WPos:";
-    AppendAxes({m_pos[0] - wco[0], m_pos[1] - wco[1], m_pos[2] - wco[2]});
+    AppendAxes({pos[0] - wco[0], pos[1] - wco[1], pos[2] - wco[2]});
   }
   if (m_settings.ReportBuffer()) {
     m_out += "|Bf:";
@@ -143,7 +144,7 @@ void TImpl::ReportGcodeModes() {
   m_out += " T";
   m_out += QByteArray::number(m_gc.Tool);
   m_out += " F";
-  const bool inches = m_gc.Inches;
+  const bool inches = m_settings.ReportInches();
   AppendNumber(inches ? m_gc.Feed / kMmPerInch : m_gc.Feed, inches ? 1 : 0);
   m_out += " S";
   AppendNumber(m_gc.SpindleSpeed, 0);

@@ -95,11 +95,29 @@ void TImpl::CycleStop() {
   }
 }
 
+TVec3 TImpl::StepPos() const {
+  TVec3 pos = m_pos;
+  for (int i = 0; i < 3; ++i) {
+    const double steps = m_settings.StepsPerMm(i);
+    if (steps > 0) pos[size_t(i)] = std::round(pos[size_t(i)] * steps) / steps;
+  }
+  return pos;
+}
+
+// The position along the running block.
+void TImpl::FollowHead() {
+  const TBlock& head = Head();
+  const double f = head.Done / head.Length;
+  for (int i = 0; i < 3; ++i)
+    m_pos[size_t(i)] = head.Start[size_t(i)] + (head.Target[size_t(i)] - head.Start[size_t(i)]) * f;
+}
+
 void TImpl::AdvanceMotion(double seconds) {
   if (m_doorRestoring && m_simNow >= m_restoreUntil) {
     m_doorRestoring = false;
     m_holdComplete = false;
     m_state = m_blockCount > 0 ? State::Run : State::Idle;
+    seconds = std::min(seconds, m_simNow - m_restoreUntil);  // it moves only from then on
   }
   while (seconds > 0 && m_blockCount > 0 && Moving()) {
     TBlock& block = Head();
@@ -126,6 +144,7 @@ void TImpl::AdvanceMotion(double seconds) {
       seconds -= span;
       v -= a * span;
       m_speed = std::max(0.0, v * 60.0);
+      FollowHead();
       if (span >= stop - 1e-12) {
         m_speed = 0;
         DecelDone();
@@ -141,13 +160,7 @@ void TImpl::AdvanceMotion(double seconds) {
       }
       block.Done += v * seconds;
       seconds = 0;
-    }
-    if (m_blockCount > 0) {
-      const TBlock& head = Head();
-      const double f = head.Done / head.Length;
-      for (int i = 0; i < 3; ++i)
-        m_pos[size_t(i)] =
-            head.Start[size_t(i)] + (head.Target[size_t(i)] - head.Start[size_t(i)]) * f;
+      FollowHead();
     }
   }
   if (m_blockCount == 0) {
@@ -174,6 +187,7 @@ void TImpl::StartDecel() {
 void TImpl::DecelDone() {
   m_decel = false;
   m_speed = 0;
+  m_pos = StepPos();  // the motors stop on a step
   if (m_jogCancel) {
     m_jogCancel = false;
     FlushPlanner();

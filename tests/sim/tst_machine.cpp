@@ -1,0 +1,345 @@
+// The firmware's machine in simulated time: receive buffer and planner, hold,
+// reset, jogging, overrides, alarms, homing and the injected faults.
+
+#include <QtTest>
+
+#include "simfixture.h"
+
+namespace {
+const QByteArray kGreeting = "\r\nGrbl 1.1h ['$' for help]\r\n";
+
+QByteArray StateOf(const QByteArray& report) {
+  return report.mid(1, report.indexOf('|') - 1);
+}
+}  // namespace
+
+class TestSimMachine : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void motionTakesSimulatedTime();
+  void okWhenBlockEntersPlanner();
+  void overflowWhenPlannerIsFull();
+  void characterCountingNeverOverflows();
+  void holdAndResume();
+  void softResetInMotion();
+  void softResetInHoldKeepsPosition();
+  void programPauseAnsweredOnResume();
+  void jogCancel();
+  void overrides_data();
+  void overrides();
+  void spindleStopOnlyInHold();
+  void hardLimitNeedsReset();
+  void homingCycle();
+  void faults();
+  void doorStopsAndResumes();
+};
+
+void TestSimMachine::motionTakesSimulatedTime() {
+  TSimFixture f;
+  // 10 mm at 300 mm/min: two seconds.
+  QCOMPARE(f.Send("G1 X-10 F300\n"), QByteArray("ok\r\n"));
+  f.Wait(1000);
+  const QByteArray half = f.Status();
+  QVERIFY2(half.startsWith("<Run|MPos:-5.000,0.000,0.000|FS:300,0"), half);
+  f.Wait(1100);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-10.000,0.000,0.000|FS:0,0"));
+  // Rapids use $110..$112 (500 mm/min); the time factor speeds everything up.
+  // The feed is held to the axis' $110.
+  f.Send("G1 X-11 F5000\n");
+  f.Wait(60);
+  QVERIFY(f.Status().startsWith("<Run|MPos:-10.500,0.000,0.000|FS:500,0"));
+  f.Wait(100);
+  f.Sim.SetTimeFactor(10);
+  f.Send("G0 X-21\n");
+  f.Wait(60);
+  QVERIFY(f.Status().startsWith("<Run|MPos:-16.000,"));
+  f.Wait(100);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-21.000,"));
+  // Dwell holds the next line back.
+  QCOMPARE(f.Send("G4 P1\n"), QByteArray());
+  QCOMPARE(f.Wait(90), QByteArray());
+  QCOMPARE(f.Wait(20), QByteArray("ok\r\n"));
+}
+
+void TestSimMachine::okWhenBlockEntersPlanner() {
+  TSimFixture f;
+  f.Send("F60\n");
+  QByteArray lines;
+  for (int i = 1; i <= 17; ++i) lines += "G1 X-" + QByteArray::number(i) + "\n";
+  QCOMPARE(lines.size(), 127);
+  // 15 blocks fit, the 16th line waits for room, the 17th stays in the receive buffer.
+  QCOMPARE(f.Send(lines).count("ok"), 15);
+  QCOMPARE(f.Sim.PlannerBlocks(), 15);
+  QCOMPARE(f.Sim.RxBytesUsed(), 8);
+  f.Sim.SetSetting(10, 3);
+  QVERIFY(f.Status().contains("|Bf:0,120|"));
+  QCOMPARE(f.Wait(1010), QByteArray("ok\r\n"));  // first block done, one more line in
+  QCOMPARE(f.Wait(2000).count("ok"), 1);
+  QCOMPARE(f.Sim.RxBytesUsed(), 0);
+  QCOMPARE(f.Sim.LinesReceived().size(), 18);
+  QCOMPARE(f.Sim.LinesReceived().last(), QStringLiteral("G1 X-17"));
+  QCOMPARE(f.Sim.OverflowCount(), 0);
+}
+
+void TestSimMachine::overflowWhenPlannerIsFull() {
+  TSimFixture f;
+  f.Send("F60\n");
+  for (int i = 1; i <= 16; ++i) f.Send("G1 X-" + QByteArray::number(i) + "\n");
+  QCOMPARE(f.Sim.PlannerBlocks(), 15);
+  QCOMPARE(f.Sim.RxBytesUsed(), 0);  // the 16th line waits outside the buffer
+  // 20 lines of 10 bytes: 128 fit, the rest is lost.
+  QByteArray burst;
+  for (int i = 0; i < 20; ++i) burst += "G1 X-1.00\n";
+  f.Sim.ResetMaxBytesInFlight();
+  QCOMPARE(f.Send(burst), QByteArray());
+  QCOMPARE(f.Sim.RxBytesUsed(), 128);
+  QCOMPARE(f.Sim.OverflowCount(), 72);
+  QVERIFY(f.Sim.MaxBytesInFlight() > 128);
+  QVERIFY(!f.Logs.filter(QStringLiteral("RX OVERFLOW")).isEmpty());
+  QVERIFY(!f.Logs.filter(QStringLiteral("in flight")).isEmpty());
+  // A status report still gets through: real-time bytes bypass the buffer.
+  QVERIFY(f.Status().startsWith("<Run|"));
+}
+
+// A sender that keeps at most 128 unanswered bytes never loses one, however
+// slowly the machine goes.
+void TestSimMachine::characterCountingNeverOverflows() {
+  TSimFixture f;
+  f.Send("F3000\n");
+  QList<int> pending;
+  int inFlight = 0;
+  int sent = 0, answered = 0;
+  const int total = 200;
+  while (answered < total) {
+    while (sent < total) {
+      const QByteArray line = "G1 X-" + QByteArray::number(sent % 50) + ".5 Z-1\n";
+      if (inFlight + line.size() > 128) break;
+      inFlight += int(line.size());
+      pending << int(line.size());
+      ++sent;
+      f.Sim.Feed(line);
+    }
+    f.Sim.Advance(5);
+    const int oks = int(f.Take().count("ok"));
+    for (int i = 0; i < oks; ++i) inFlight -= pending.takeFirst();
+    answered += oks;
+  }
+  QCOMPARE(f.Sim.OverflowCount(), 0);
+  QVERIFY(f.Sim.MaxBytesInFlight() <= 128);
+  QVERIFY(f.Logs.isEmpty());
+}
+
+void TestSimMachine::holdAndResume() {
+  TSimFixture f;
+  f.Send("G1 X-20 F300\n");  // 5 mm/s, $120 10 mm/s²: 0.5 s and 1.25 mm to stop, on a step
+  f.Wait(1000);
+  f.Send("!");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:1"));
+  f.Wait(600);
+  const QByteArray held = f.Status();
+  QVERIFY2(held.startsWith("<Hold:0|MPos:-6.252,0.000,0.000|FS:0,0"), held);
+  f.Wait(1000);
+  QVERIFY(f.Status().startsWith("<Hold:0|MPos:-6.252,"));
+  // Lines are still taken while holding.
+  QCOMPARE(f.Send("G1 X-21\n"), QByteArray("ok\r\n"));
+  f.Send("~");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Run"));
+  f.Wait(3100);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-21.000,"));
+  // "!" while idle holds at once; "~" during Hold:1 is ignored.
+  f.Send("!");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:0"));
+  f.Send("~");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Idle"));
+  f.Send("G1 X-30\n");
+  f.Wait(100);
+  f.Send("!~");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:1"));
+}
+
+void TestSimMachine::softResetInMotion() {
+  TSimFixture f;
+  f.Send("G1 X-20 F300\nM8\n");
+  f.Wait(600);
+  QCOMPARE(f.Send("\x18"), QByteArray("ALARM:3\r\n" + kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
+  const QByteArray report = f.Status();
+  QVERIFY2(report.startsWith("<Alarm|MPos:-3.000,0.000,0.000|FS:0,0|WCO:"), report);
+  f.Wait(2000);
+  QVERIFY(f.Status().startsWith("<Alarm|MPos:-3.000,"));  // the rest of the program is gone
+  QCOMPARE(f.Send("G0 X0\n"), QByteArray("error:9\r\n"));
+  // Bytes sent together with the reset belong to the new start.
+  QCOMPARE(f.Send("\x18$X\n"), QByteArray(kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"
+                                                      "[MSG:Caution: Unlocked]\r\nok\r\n"));
+}
+
+void TestSimMachine::softResetInHoldKeepsPosition() {
+  TSimFixture f;
+  f.Send("G1 X-20 F300\nG92 X0\n");
+  f.Wait(1000);
+  f.Send("!\x91");
+  f.Wait(2000);
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:0"));
+  QCOMPARE(f.Send("\x18"), kGreeting);
+  const QByteArray report = f.Status();
+  QVERIFY2(report.startsWith("<Idle|MPos:-6.252,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>"),
+           report);
+  QVERIFY(f.Status().contains("|Ov:100,100,100"));  // overrides back to 100
+}
+
+void TestSimMachine::programPauseAnsweredOnResume() {
+  TSimFixture f;
+  QCOMPARE(f.Send("G1 X-1 F300\nM0\nG1 X-2\n"), QByteArray("ok\r\n"));
+  f.Wait(300);
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:0"));
+  QCOMPARE(f.Wait(5000), QByteArray());
+  QCOMPARE(f.Send("~"), QByteArray("ok\r\nok\r\n"));
+  f.Wait(200);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-2.000,"));
+}
+
+void TestSimMachine::jogCancel() {
+  TSimFixture f;
+  QCOMPARE(f.Send("$J=G91 X-10 F300\n$J=G91 X-10 F300\n"), QByteArray("ok\r\nok\r\n"));
+  f.Wait(1000);
+  QCOMPARE(StateOf(f.Status()), QByteArray("Jog"));
+  QCOMPARE(f.Send("G0 X0\n"), QByteArray("error:9\r\n"));
+  QCOMPARE(f.Send("$$\n").right(4), QByteArray("ok\r\n"));
+  f.Send("\x85");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Jog"));  // slowing down
+  f.Wait(600);
+  const QByteArray stopped = f.Status();
+  QVERIFY2(stopped.startsWith("<Idle|MPos:-6.252,"), stopped);  // 1.25 mm to stop
+  f.Wait(3000);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-6.252,"));  // the queued jog was dropped
+  // The next G-code starts from where the machine stopped.
+  f.Send("G91 G0 X-1\n");
+  f.Wait(500);
+  const QByteArray after = f.Status();
+  QVERIFY2(after.startsWith("<Idle|MPos:-7.252,"), after);
+}
+
+void TestSimMachine::overrides_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("feed");
+  QTest::addColumn<int>("rapid");
+  QTest::addColumn<int>("spindle");
+  QTest::newRow("one byte each") << QByteArray("\x91\x96\x9D") << 110 << 50 << 99;
+  QTest::newRow("same byte twice at once counts once")
+      << QByteArray("\x91\x91") << 110 << 100 << 100;
+  QTest::newRow("fine and coarse together") << QByteArray("\x92\x94\x97") << 89 << 25 << 100;
+  QTest::newRow("reset") << QByteArray("\x90\x95\x99") << 100 << 100 << 100;
+}
+
+void TestSimMachine::overrides() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, feed);
+  QFETCH(int, rapid);
+  QFETCH(int, spindle);
+  TSimFixture f;
+  f.Send(bytes);
+  QCOMPARE(f.Sim.FeedOverride(), feed);
+  QCOMPARE(f.Sim.RapidOverride(), rapid);
+  QCOMPARE(f.Sim.SpindleOverride(), spindle);
+  // Limits 10..200, one byte at a time.
+  for (int i = 0; i < 30; ++i) f.Send("\x91");
+  for (int i = 0; i < 30; ++i) f.Send("\x9B");
+  QCOMPARE(f.Sim.FeedOverride(), 200);
+  QCOMPARE(f.Sim.SpindleOverride(), 10);
+}
+
+void TestSimMachine::spindleStopOnlyInHold() {
+  TSimFixture f;
+  f.Send("M3 S500\n");
+  f.Send("\x9E");
+  f.Status();
+  QVERIFY(f.Status().contains("|FS:0,500|Ov:100,100,100|A:S>"));
+  f.Send("!\x9E");
+  QVERIFY(f.Status().contains("|FS:0,0|Ov:100,100,100>"));
+  QCOMPARE(f.Send("~"), QByteArray("[MSG:Restoring spindle]\r\n"));
+  QVERIFY(f.Status().startsWith("<Idle|MPos:0.000,0.000,0.000|FS:0,500|Ov:100,100,100|A:S>"));
+}
+
+void TestSimMachine::hardLimitNeedsReset() {
+  TSimFixture f;
+  f.Send("$21=1\nG1 X-20 F300\n");
+  f.Wait(600);
+  f.Sim.SetPins("X");
+  QCOMPARE(f.Take(), QByteArray("ALARM:1\r\n[MSG:Reset to continue]\r\n"));
+  QCOMPARE(f.Status(), QByteArray());  // silence, even for "?"
+  QCOMPARE(f.Send("$X\n"), QByteArray());
+  QCOMPARE(f.Send("\x18"), QByteArray(kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
+  QVERIFY(f.Status().startsWith("<Alarm|MPos:-3.000,0.000,0.000|FS:0,0|Pn:X|"));
+  // With hard limits off a limit input only shows.
+  TSimFixture g;
+  g.Sim.SetPins("Z");
+  QCOMPARE(g.Take(), QByteArray());
+  QVERIFY(g.Status().startsWith("<Idle|MPos:0.000,0.000,0.000|FS:0,0|Pn:Z|"));
+}
+
+void TestSimMachine::homingCycle() {
+  TSimFixture f;
+  f.Sim.SetTimeFactor(100);
+  f.Send("$22=1\n");
+  QCOMPARE(f.Send("$H\n"), QByteArray());
+  QCOMPARE(f.Status(), QByteArray());  // no report while homing
+  QCOMPARE(f.Sim.StateText(), QStringLiteral("Home"));
+  QCOMPARE(f.Send("G0 X-1\n"), QByteArray());  // waits in the buffer
+  // $H answered, then the held-back report, then the waiting line.
+  QCOMPARE(f.Wait(2000), QByteArray("ok\r\n<Idle|MPos:-1.000,-1.000,-1.000|FS:0,0|WCO:0.000,0.000,"
+                                    "0.000>\r\nok\r\n"));
+  f.Wait(100);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-1.000,-1.000,-1.000|"));
+  QCOMPARE(f.Send("G1 X-5 F100\n"), QByteArray("ok\r\n"));
+  QCOMPARE(f.Send("$H\n"), QByteArray("error:8\r\n"));
+}
+
+void TestSimMachine::faults() {
+  TSimFixture f;
+  f.Sim.Faults().ErrorLine = f.Sim.LineCount() + 2;
+  f.Sim.Faults().ErrorCode = 33;
+  QCOMPARE(f.Send("G21\nG21\nG21\n"), QByteArray("ok\r\nerror:33\r\nok\r\n"));
+  f.Sim.Faults().AlarmLine = f.Sim.LineCount() + 1;
+  f.Sim.Faults().AlarmCode = 9;
+  QCOMPARE(f.Send("G21\n"),
+           QByteArray("ok\r\nALARM:9\r\n" + kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
+  bool dropped = false;
+  f.Sim.OnDropPort = [&dropped] { dropped = true; };
+  f.Sim.Faults().DropLine = f.Sim.LineCount() + 1;
+  QCOMPARE(f.Send("$X\n"), QByteArray("[MSG:Caution: Unlocked]\r\nok\r\n"));
+  QVERIFY(dropped);
+  QCOMPARE(f.Send("G21\n"), QByteArray());  // nobody is there any more
+  f.Sim.PowerUp();                          // plugged in again
+  QCOMPARE(f.Take(), kGreeting);
+  // Slow answers: each line keeps the firmware busy.
+  f.Sim.Faults().SlowAnswerMs = 50;
+  QCOMPARE(f.Send("G21\nG21\n"), QByteArray());
+  QCOMPARE(f.Wait(60), QByteArray("ok\r\n"));
+  QCOMPARE(f.Wait(50), QByteArray("ok\r\n"));
+}
+
+void TestSimMachine::doorStopsAndResumes() {
+  TSimFixture f;
+  f.Send("M3 S1000\nG1 X-20 F300\n");
+  f.Wait(600);
+  f.Sim.SetPins("D");
+  QCOMPARE(f.Take(), QByteArray("[MSG:Check Door]\r\n"));
+  QCOMPARE(StateOf(f.Status()), QByteArray("Door:2"));
+  f.Wait(600);
+  const QByteArray open = f.Status();
+  QVERIFY2(open.startsWith("<Door:1|MPos:-4.252,0.000,0.000|FS:0,0|Pn:D"), open);
+  f.Send("~");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Door:1"));  // ignored while open
+  f.Sim.SetPins("");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Door:0"));
+  f.Send("~");
+  QCOMPARE(StateOf(f.Status()), QByteArray("Door:3"));  // spindle spins up
+  f.Wait(4100);
+  const QByteArray resumed = f.Status();
+  QVERIFY2(resumed.startsWith("<Run|MPos:-4.752,0.000,0.000|FS:300,1000"), resumed);
+  f.Wait(3300);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-20.000,"));
+}
+
+QTEST_GUILESS_MAIN(TestSimMachine)
+#include "tst_machine.moc"
