@@ -140,7 +140,7 @@ class TestLinkSim : public QObject {
   void portLoss() {
     TSession s;
     QVERIFY2(s.Started, qPrintable(s.Error));
-    s.Cnc->LoadSettingDescriptions(SettingsFile());
+    // No settings described: nothing is asked for, so no answer can take the entry.
     QTRY_VERIFY_WITH_TIMEOUT(s.Cnc->Ready, Patience);
     s.StartPolling();
     s.Cnc->SendCommand("G4 P10", "5");
