@@ -113,13 +113,15 @@ void TCNC::ComPortRxChar() {
     ReceiveWaiting = true;
     return;
   }
+  ReceiveWaiting = true;  // the event itself says characters are waiting
   InReceive = true;
-  do {
+  // Characters received before a port failure are still taken in.
+  while (Port && (ReceiveWaiting || Port->BytesWaiting() > 0)) {
     ReceiveWaiting = false;
-    if (!Connected()) break;
     const QByteArray chunk = Port->ReadAll();
-    if (!chunk.isEmpty()) FrameReceived(chunk);
-  } while (Connected() && (ReceiveWaiting || Port->BytesWaiting() > 0));
+    if (chunk.isEmpty()) break;
+    FrameReceived(chunk);
+  }
   InReceive = false;
 }
 

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "inifile.h"
 
@@ -105,6 +106,7 @@ TSerialComPort::~TSerialComPort() {
 bool TSerialComPort::Open() {
   if (Serial.isOpen()) Serial.close();
   Lost = false;
+  Leftover.clear();
   LastError.clear();
   Serial.setPortName(Settings.Port);
   Serial.setBaudRate(Settings.BaudRate);
@@ -176,13 +178,14 @@ bool TSerialComPort::Write(const QByteArray& data) {
 }
 
 QByteArray TSerialComPort::ReadAll() {
-  QByteArray data = Serial.readAll();
+  QByteArray data = std::exchange(Leftover, QByteArray());
+  if (Serial.isOpen()) data += Serial.readAll();
   data.removeIf([](char c) { return c == '\0'; });
   return data;
 }
 
 qint64 TSerialComPort::BytesWaiting() const {
-  return Serial.bytesAvailable();
+  return Leftover.size() + (Serial.isOpen() ? Serial.bytesAvailable() : 0);
 }
 
 // QSerialPort may report the failure from inside its own notifier, and on a
@@ -196,7 +199,10 @@ void TSerialComPort::Lose(const QString& reason) {
       &Serial,
       [this, reason] {
         if (!Lost) return;  // reopened meanwhile
+        // What was received before the failure stays readable.
+        Leftover += Serial.readAll();
         Serial.close();
+        if (!Leftover.isEmpty() && OnRxChar) OnRxChar();
         if (OnPortLost) OnPortLost(reason);
       },
       Qt::QueuedConnection);

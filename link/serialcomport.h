@@ -31,7 +31,8 @@ struct TComPortSettings {
 // device supports it (a pseudo-terminal does not, and that is no error),
 // NUL characters discarded, writes that return when the device has taken
 // every byte. A port that fails while open (device gone) is closed and
-// reported once through OnPortLost, from the event loop.
+// reported once through OnPortLost, from the event loop; what it had received
+// and nobody had read yet stays readable.
 class TSerialComPort : public TComPort {
  public:
   explicit TSerialComPort(const TComPortSettings& settings = {});
@@ -56,5 +57,6 @@ class TSerialComPort : public TComPort {
 
   QSerialPort Serial;
   bool Lost = false;
+  QByteArray Leftover;  // received before a failure, not read yet
   QString LastError;
 };

@@ -397,6 +397,27 @@ class TestCNC : public QObject {
                           "Line:b"}));
   }
 
+  // Lines held back by a nested loop are not lost when the port fails then.
+  void heldBackLinesSurvivePortLoss() {
+    TLink link;
+    link.Pend({"1", "2"});
+    link.Cnc.OnOk = [&](const QString& tag, const QString&) {
+      link.Events << "Ok:" + tag;
+      if (tag != "1") return;
+      QEventLoop dialog;
+      QTimer::singleShot(0, &dialog, [&] {
+        link.Port.Receive("ok\r\n");
+        link.Port.Lose("gone");
+        dialog.quit();
+      });
+      dialog.exec();
+    };
+    link.Port.Receive("ok\r\n");
+    QCOMPARE(
+        link.Events,
+        (QStringList{"Ok:1", "ConnectionLost:Connection to the controller lost: gone", "Ok:2"}));
+  }
+
   void overlongLineDropped() {
     TLink link;
     link.Pend({"1"});

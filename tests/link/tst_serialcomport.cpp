@@ -102,6 +102,26 @@ class TestSerialComPort : public QObject {
     QCOMPARE(lost.size(), 1);
   }
 
+  // Characters received before the failure and not read yet (the link held
+  // them back) are still there after the loss, and announced before it.
+  void receivedBeforeLossKept() {
+    TPty pty;
+    TSerialComPort port(On(pty.Path));
+    QVERIFY(port.Open());
+    QStringList order;
+    port.OnRxChar = [&] { order << "rx"; };
+    port.OnPortLost = [&](const QString&) { order << "lost"; };
+    QCOMPARE(::write(pty.Master, "ok\r\n", 4), ssize_t(4));
+    QTRY_COMPARE(port.BytesWaiting(), 4);
+    order.clear();
+    pty.CloseMaster();
+    QTRY_VERIFY(order.contains("lost"));
+    QCOMPARE(order, (QStringList{"rx", "lost"}));
+    QCOMPARE(port.BytesWaiting(), 4);
+    QCOMPARE(port.ReadAll(), QByteArray("ok\r\n"));
+    QCOMPARE(port.BytesWaiting(), 0);
+  }
+
   // Reopening resets the loss.
   void reopenAfterLoss() {
     TPty first;
