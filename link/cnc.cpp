@@ -258,41 +258,42 @@ void TCNC::ParseStatusReport(const QString& line) {
   report.remove(u'<');
   report.remove(u'>');
 
-  const QString state = ExtractField(u'|', report, 1);
+  const QStringView state = ExtractFieldView(u'|', report, 1);
   if (state != State) {
-    State = state;
+    State = state.toString();
     if (OnStateShown) OnStateShown();
     if (OnStateChanged) OnStateChanged();
   }
 
-  QString name;
+  // The values of a field "Key:values" (the name before the colon is not used).
+  const auto values = [](QStringView field) { return ExtractFieldView(u':', field, 2); };
+  const auto fieldOf = [&report](const QString& key) {
+    return ExtractFieldView(u'|', report, FieldNumberOf(key, report));
+  };
   if (Has(report, QLatin1StringView("MPos:"))) {
-    ParseNamedTriple(ExtractField(u'|', report, 2), name, MachinePos);
+    ParseTriple(values(ExtractFieldView(u'|', report, 2)), MachinePos);
     WorkPos = SubtractTriples(MachinePos, WorkOffset);
   }
   if (Has(report, QLatin1StringView("WPos:"))) {
-    ParseNamedTriple(ExtractField(u'|', report, 2), name, WorkPos);
+    ParseTriple(values(ExtractFieldView(u'|', report, 2)), WorkPos);
     MachinePos = AddTriples(WorkPos, WorkOffset);
   }
-  const auto fieldOf = [&report](const QString& key) {
-    return ExtractField(u'|', report, FieldNumberOf(key, report));
-  };
   if (Has(report, QLatin1StringView("WCO:")))
-    ParseNamedTriple(fieldOf(QStringLiteral("WCO:")), name, WorkOffset);
+    ParseTriple(values(fieldOf(QStringLiteral("WCO:"))), WorkOffset);
   if (Has(report, QLatin1StringView("F:"))) ParseFeed(fieldOf(QStringLiteral("F:")), FeedRate);
   if (Has(report, QLatin1StringView("FS:")))
     ParseFeedAndSpeed(fieldOf(QStringLiteral("FS:")), FeedRate, SpindleSpeed);
   if (Has(report, QLatin1StringView("Ov:")))
-    ParseNamedTriple(fieldOf(QStringLiteral("Ov:")), name, Overrides);
+    ParseTriple(values(fieldOf(QStringLiteral("Ov:"))), Overrides);
   if (Has(report, QLatin1StringView("A:"))) {
-    const QString field = fieldOf(QStringLiteral("A:"));
+    const QStringView field = fieldOf(QStringLiteral("A:"));
     SpindleDirection = field.contains(u'S') ? 1 : field.contains(u'C') ? 2 : 0;
     Flood = field.contains(u'F');
     Mist = field.contains(u'M');
   }
   QString pins;
   if (Has(report, QLatin1StringView("Pn:"))) {
-    pins = fieldOf(QStringLiteral("Pn:"));
+    pins = fieldOf(QStringLiteral("Pn:")).toString();
     pins.remove(QStringLiteral("Pn:"));
   }
   PinX = pins.contains(u'X');

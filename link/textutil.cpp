@@ -7,8 +7,8 @@ TConversionError::TConversionError(const QString& text)
     : std::runtime_error(QStringLiteral("\"%1\" is not a valid number").arg(text).toStdString()),
       Text(text) {}
 
-QString ExtractField(QChar delimiter, const QString& text, int index) {
-  if (index <= 0 || text.isEmpty()) return QString();
+QStringView ExtractFieldView(QChar delimiter, QStringView text, int index) {
+  if (index <= 0 || text.isEmpty()) return QStringView();
   qsizetype start = 0;
   int field = 1;
   const qsizetype size = text.size();
@@ -19,7 +19,11 @@ QString ExtractField(QChar delimiter, const QString& text, int index) {
     start = end + 1;
     ++field;
   }
-  return QString();
+  return QStringView();
+}
+
+QString ExtractField(QChar delimiter, const QString& text, int index) {
+  return ExtractFieldView(delimiter, text, index).toString();
 }
 
 int CharCount(const QString& text, QChar ch) {
@@ -47,6 +51,10 @@ bool IsDigit(QChar c) {
 // Sign, digits with at most one point, optional exponent; blanks around are
 // allowed. Checked here and converted with from_chars, which ignores the locale.
 double StrToFloatC(const QString& text) {
+  return StrToFloatC(QStringView(text));
+}
+
+double StrToFloatC(QStringView text) {
   qsizetype begin = 0, end = text.size();
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
@@ -67,10 +75,10 @@ double StrToFloatC(const QString& text) {
     } else {
       break;
     }
-    if (length >= qsizetype(sizeof buffer) - 8) throw TConversionError(text);
+    if (length >= qsizetype(sizeof buffer) - 8) throw TConversionError(text.toString());
     buffer[length++] = char(c.unicode());
   }
-  if (digits == 0) throw TConversionError(text);
+  if (digits == 0) throw TConversionError(text.toString());
   if (i < end && (text[i] == u'e' || text[i] == u'E')) {
     buffer[length++] = 'e';
     ++i;
@@ -78,17 +86,17 @@ double StrToFloatC(const QString& text) {
       buffer[length++] = char(text[i++].unicode());
     int exponentDigits = 0;
     for (; i < end && IsDigit(text[i]); ++i) {
-      if (length >= qsizetype(sizeof buffer) - 1) throw TConversionError(text);
+      if (length >= qsizetype(sizeof buffer) - 1) throw TConversionError(text.toString());
       buffer[length++] = char(text[i].unicode());
       ++exponentDigits;
     }
-    if (exponentDigits == 0) throw TConversionError(text);
+    if (exponentDigits == 0) throw TConversionError(text.toString());
   }
-  if (i != end) throw TConversionError(text);
+  if (i != end) throw TConversionError(text.toString());
 
   double value = 0;
   const auto [ptr, ec] = std::from_chars(buffer, buffer + length, value);
-  if (ec != std::errc() || ptr != buffer + length) throw TConversionError(text);
+  if (ec != std::errc() || ptr != buffer + length) throw TConversionError(text.toString());
   return negative ? -value : value;
 }
 
@@ -96,42 +104,65 @@ QString FloatToStrC(double value, int decimals) {
   return QString::number(value, 'f', decimals);
 }
 
+void ParseTriple(QStringView text, TAxisTriple& target) {
+  target.X = StrToFloatC(ExtractFieldView(u',', text, 1));
+  target.Y = StrToFloatC(ExtractFieldView(u',', text, 2));
+  target.Z = StrToFloatC(ExtractFieldView(u',', text, 3));
+}
+
 void ParseTriple(const QString& text, TAxisTriple& target) {
-  target.X = StrToFloatC(ExtractField(u',', text, 1));
-  target.Y = StrToFloatC(ExtractField(u',', text, 2));
-  target.Z = StrToFloatC(ExtractField(u',', text, 3));
+  ParseTriple(QStringView(text), target);
 }
 
 TAxisTriple ParseTriple(const QString& text) {
   TAxisTriple result;
-  ParseTriple(text, result);
+  ParseTriple(QStringView(text), result);
   return result;
 }
 
 void ParseNamedTriple(const QString& text, QString& name, TAxisTriple& target) {
   name = ExtractField(u':', text, 1);
-  ParseTriple(ExtractField(u':', text, 2), target);
+  ParseTriple(ExtractFieldView(u':', text, 2), target);
 }
 
-namespace {
-
-QString WithoutCrLf(const QString& text) {
-  if (!text.contains(u'\r')) return text;
-  QString copy = text;
-  copy.remove(QStringLiteral("\r\n"));
-  return copy;
+void ParseFeed(QStringView text, double& feed) {
+  if (text.contains(u'\r')) {
+    ParseFeed(text.toString(), feed);
+    return;
+  }
+  feed = StrToFloatC(ExtractFieldView(u',', ExtractFieldView(u':', text, 2), 1));
 }
-
-}  // namespace
 
 void ParseFeed(const QString& text, double& feed) {
-  feed = StrToFloatC(ExtractField(u',', ExtractField(u':', WithoutCrLf(text), 2), 1));
+  if (!text.contains(u'\r')) {
+    ParseFeed(QStringView(text), feed);
+    return;
+  }
+  QString copy = text;
+  copy.remove(QStringLiteral("\r\n"));
+  feed = StrToFloatC(ExtractFieldView(u',', ExtractFieldView(u':', copy, 2), 1));
+}
+
+void ParseFeedAndSpeed(QStringView text, double& feed, double& speed) {
+  if (text.contains(u'\r')) {
+    ParseFeedAndSpeed(text.toString(), feed, speed);
+    return;
+  }
+  const QStringView values = ExtractFieldView(u':', text, 2);
+  feed = StrToFloatC(ExtractFieldView(u',', values, 1));
+  speed = StrToFloatC(ExtractFieldView(u',', values, 2));
 }
 
 void ParseFeedAndSpeed(const QString& text, double& feed, double& speed) {
-  const QString values = ExtractField(u':', WithoutCrLf(text), 2);
-  feed = StrToFloatC(ExtractField(u',', values, 1));
-  speed = StrToFloatC(ExtractField(u',', values, 2));
+  if (!text.contains(u'\r')) {
+    ParseFeedAndSpeed(QStringView(text), feed, speed);
+    return;
+  }
+  QString copy = text;
+  copy.remove(QStringLiteral("\r\n"));
+  const QStringView values = ExtractFieldView(u':', copy, 2);
+  feed = StrToFloatC(ExtractFieldView(u',', values, 1));
+  speed = StrToFloatC(ExtractFieldView(u',', values, 2));
 }
 
 TAxisTriple AddTriples(const TAxisTriple& a, const TAxisTriple& b) {

@@ -22,22 +22,29 @@ class TConversionError : public std::runtime_error {
 
 // The Index-th (from 1) Delimiter-separated field of Text; empty when absent.
 QString ExtractField(QChar delimiter, const QString& text, int index);
+// The same field as a view into Text, without a copy.
+QStringView ExtractFieldView(QChar delimiter, QStringView text, int index);
 int CharCount(const QString& text, QChar ch);
 // 1 + the number of '|' before the first occurrence of Key (1 when absent).
 int FieldNumberOf(const QString& key, const QString& text);
 
 // Decimal text with a point, whatever the locale; throws TConversionError.
 double StrToFloatC(const QString& text);
+double StrToFloatC(QStringView text);
 // Formats with the given number of decimals and a point as separator.
 QString FloatToStrC(double value, int decimals);
 
 // The Parse* helpers store X, then Y, then Z (feed before speed), so a failure
 // part-way leaves the earlier components changed.
+// The QStringView forms do the same without copying the text.
 void ParseTriple(const QString& text, TAxisTriple& target);
+void ParseTriple(QStringView text, TAxisTriple& target);
 TAxisTriple ParseTriple(const QString& text);
 void ParseNamedTriple(const QString& text, QString& name, TAxisTriple& target);
 void ParseFeed(const QString& text, double& feed);
+void ParseFeed(QStringView text, double& feed);
 void ParseFeedAndSpeed(const QString& text, double& feed, double& speed);
+void ParseFeedAndSpeed(QStringView text, double& feed, double& speed);
 TAxisTriple AddTriples(const TAxisTriple& a, const TAxisTriple& b);
 TAxisTriple SubtractTriples(const TAxisTriple& a, const TAxisTriple& b);
 double DigitsToNumber(const QString& text);
