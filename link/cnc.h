@@ -23,6 +23,7 @@ class TCNC {
  public:
   // Remembers the port and opens it (closing it first when open). When the
   // port cannot be opened the link exists all the same with a closed port.
+  // The port is not owned and must outlive the link.
   explicit TCNC(TComPort* port);
   ~TCNC();
   TCNC(const TCNC&) = delete;
@@ -69,7 +70,8 @@ class TCNC {
   // nothing more is written.
   std::function<void(const QString& reason)> OnConnectionLost;
   // A received line that could not be taken in (a malformed number, an
-  // overlong line without a line feed); the text says what and where.
+  // overlong line without a line feed, an error thrown by a handler), or a
+  // write the port refused while still open; the text says what and where.
   std::function<void(const QString& problem)> OnLinkProblem;
 
   bool Connected() const;
@@ -85,7 +87,7 @@ class TCNC {
   void RequestSettings();
   void RequestBuildInfo();
 
-  // Settings model.
+  // Settings model. LoadSettingDescriptions throws TFileError naming the file.
   void LoadSettingDescriptions(const QString& fileName);
   void ApplySettingLine(const QString& line);
   bool AllSettingsKnown() const;
@@ -94,7 +96,11 @@ class TCNC {
 
   int StateIndex() const;
 
-  // Receive path; ComPortRxChar is bound to the port's receive event.
+  // Receive path; ComPortRxChar is bound to the port's receive event. A
+  // receive event that comes while one is being handled (a handler runs a
+  // nested event loop) leaves its data in the port until the first returns.
+  // ProcessLine reports a malformed status report through OnLinkProblem;
+  // ParseStatusReport itself throws TConversionError.
   void ComPortRxChar();
   void ProcessLine(const QString& line);
   void ParseStatusReport(const QString& line);
