@@ -161,7 +161,7 @@ void TSimPty::TImpl::Close() {
 }
 
 void TSimPty::TImpl::DeferDrop() {
-  QTimer::singleShot(20, &m_context, [this] {
+  QTimer::singleShot(100, &m_context, [this] {
     if (!m_dropRequested || m_dropped) return;
     if (Paced() && !m_outWire.isEmpty()) {
       SchedulePace();  // the last answers go out first

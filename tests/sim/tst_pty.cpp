@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,6 +54,7 @@ class TestSimPty : public QObject {
   void pacingHoldsToTheWireRate();
   void dropPortAfterLine();
   void linkFollowsTheSimulator();
+  void executableRunsUntilKilled();
 };
 
 void TestSimPty::greetsOnEveryOpen() {
@@ -188,6 +190,32 @@ void TestSimPty::linkFollowsTheSimulator() {
   QVERIFY(!sim.Start(&error));
   QVERIFY(error.contains(link));
   QVERIFY(QFileInfo(link).isFile());
+}
+
+// velmora-sim as the run command starts it: the slave's path on the first
+// line, the link while it runs, gone after SIGTERM.
+void TestSimPty::executableRunsUntilKilled() {
+  QTemporaryDir dir;
+  const QString link = dir.filePath(QStringLiteral("sim.tty"));
+  QProcess process;
+  process.start(
+      QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-sim"),
+      {QStringLiteral("--link"), link, QStringLiteral("--homing"), QStringLiteral("--quiet")});
+  QVERIFY(process.waitForStarted());
+  QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 10000);
+  const QString path = QString::fromLocal8Bit(process.readLine()).trimmed();
+  QVERIFY(path.startsWith(QStringLiteral("/dev/")));
+  QCOMPARE(QFileInfo(link).symLinkTarget(), path);
+  {
+    TClient client(link);
+    QVERIFY(client.Open());
+    QCOMPARE(client.WaitFor("unlock]\r\n"),
+             QByteArray(kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
+  }
+  process.terminate();
+  QVERIFY(process.waitForFinished(10000));
+  QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+  QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestSimPty)
