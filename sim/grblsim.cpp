@@ -542,7 +542,9 @@ double TGrblSim::LineWorkMs() const {
 void TGrblSim::UseManualClock() {
   d->Step();
   d->m_manualClock = true;
-  d->m_manualNow = d->m_lastReal;
+  // Real time starts over at 0, so that runs repeat to the last digit.
+  d->m_manualNow = d->m_lastReal = 0;
+  d->m_freeAt = d->m_workUntil = 0;
   d->m_timer.stop();
 }
 

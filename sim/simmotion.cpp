@@ -188,6 +188,18 @@ void TImpl::DecelDone() {
   m_decel = false;
   m_speed = 0;
   m_pos = StepPos();  // the motors stop on a step
+  if (m_blockCount > 0) {
+    // The rest of the running block starts from that step.
+    TBlock& head = Head();
+    head.Start = m_pos;
+    double sum = 0;
+    for (int i = 0; i < 3; ++i)
+      sum +=
+          (head.Target[size_t(i)] - m_pos[size_t(i)]) * (head.Target[size_t(i)] - m_pos[size_t(i)]);
+    head.Length = std::sqrt(sum);
+    head.Done = 0;
+    if (head.Length < 1e-9) PopBlock();
+  }
   if (m_jogCancel) {
     m_jogCancel = false;
     FlushPlanner();
