@@ -241,9 +241,9 @@ void TImpl::SystemCommand() {
       if (length != 4 || std::strncmp(line, "$SLP", 4) != 0) return Answer(3);
       SetSpindle(0, 0);
       SetCoolant(false, false);
+      Answer(0);
       Message("Sleeping");
       m_state = State::Sleep;
-      Answer(0);
       return;
     case 'I':
       if (c2 == 0) {

@@ -55,6 +55,14 @@ void TestSimAnswers::answers_data() {
   QTest::newRow("check mode off resets")
       << QByteArray("$C\n") << QByteArray("$C\n")
       << QByteArray("[MSG:Disabled]\r\nok\r\n\r\nGrbl 1.1h ['$' for help]\r\n");
+  QTest::newRow("sleep") << QByteArray() << QByteArray("$SLP\n")
+                         << QByteArray("ok\r\n[MSG:Sleeping]\r\n");
+  QTest::newRow("reset wakes into alarm")
+      << QByteArray("$SLP\n") << QByteArray("\x18")
+      << QByteArray("\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n");
+  QTest::newRow("restore defaults")
+      << QByteArray("$10=2\n") << QByteArray("$RST=$\n")
+      << QByteArray("[MSG:Restoring defaults]\r\nok\r\n\r\nGrbl 1.1h ['$' for help]\r\n");
   QTest::newRow("unlock when not locked") << QByteArray() << QByteArray("$X\n") << ok;
   QTest::newRow("jog as the panel sends it")
       << QByteArray() << QByteArray("$J=G91 X-0.10 F250.000\n") << ok;
