@@ -1,0 +1,144 @@
+// The whole panel as started (velmora.ini, real serial port, data files,
+// default program) against the controller simulator over a pseudo-terminal:
+// the example program runs to its end through its tool changes, each
+// confirmed on the prompt, and the read-out shows the result.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+
+#include "cnc.h"
+#include "frmholddialog.h"
+#include "frmtoolchange.h"
+#include "gcodesender.h"
+#include "panelwindows.h"
+#include "readoutformat.h"
+#include "readoutlabel.h"
+#include "simpty.h"
+
+namespace {
+
+constexpr int Timeout = 60000;
+
+// Touches Continue on every tool-change prompt (and on a hold notice, which
+// a hold report buffered while the prompt was open may raise afterwards);
+// any other modal window is a failure and is closed.
+class TOperator : public QObject {
+ public:
+  explicit TOperator(TfrmMain* main) : Main(main) {
+    QObject::connect(&Poll, &QTimer::timeout, this, [this] { Look(); });
+    Poll.start(20);
+  }
+
+  QStringList Prompts;  // caption of every tool-change prompt answered
+  int HoldNotices = 0;
+  QStringList Unexpected;
+
+ private:
+  void Look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (modal == Main->frmToolChange) {
+      Prompts << Main->frmToolChange->lblCaption->text();
+      Main->frmToolChange->btnContinue->click();
+    } else if (modal == Main->frmHoldDialog) {
+      ++HoldNotices;
+      Main->frmHoldDialog->btnContinue->click();
+    } else {
+      Unexpected << modal->windowTitle();
+      modal->close();
+    }
+  }
+
+  TfrmMain* Main;
+  QTimer Poll;
+};
+
+}  // namespace
+
+class TestPanelSim : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void exampleProgramRunsThroughToolChanges();
+};
+
+void TestPanelSim::exampleProgramRunsThroughToolChanges() {
+  TSimOptions options;
+  options.TimeFactor = 100;
+  TSimPty sim(options);
+  QString error;
+  QVERIFY2(sim.Start(&error), qPrintable(error));
+
+  // A program folder as installed: the configuration names the simulator's
+  // port; the example program is the default program.
+  QTemporaryDir folder;
+  {
+    QFile ini(folder.filePath("velmora.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[ComPort]\r\nPort=%1\r\nBaudRate=115200\r\n")
+                  .arg(sim.SlavePath())
+                  .toLatin1());
+  }
+  QVERIFY(QFile::copy("example.gcode", folder.filePath("example.gcode")));
+
+  TPanelWindows windows(folder.path());
+  TfrmMain* main = windows.frmMain.get();
+  QVERIFY(!main->Terminated);
+  TGCodeSender& sender = *main->GCodeSender;
+  const qsizetype lineCount = sender.LineCount();
+  QVERIFY(lineCount > 50);
+  main->show();
+
+  QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle", Timeout);
+  QTRY_VERIFY_WITH_TIMEOUT(!main->CNC->Version.isEmpty(), Timeout);
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Idle (0)"), Timeout);
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblGRBLVersion->text(),
+                            QStringLiteral(" GRBL VER: 1.1h.20190825 on %1").arg(sim.SlavePath()),
+                            Timeout);
+
+  TOperator operatorAtPanel(main);
+  main->btnRunGCode->click();
+  QTRY_VERIFY_WITH_TIMEOUT(sender.Messages.All().contains("GSENDER: GCODE FINISHED"), Timeout);
+  QCOMPARE(sender.Status, gcsFinish);
+  // The machine finishes the moves it was given, then stands idle.
+  QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle" && main->CNC->PendingCommands.empty(),
+                           Timeout);
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Idle (0)"), Timeout);
+
+  QCOMPARE(operatorAtPanel.Unexpected, QStringList());
+  QCOMPARE(operatorAtPanel.Prompts,
+           QStringList({"Please change instrument to T1 \n\rFacing tool CNMG 80 deg",
+                        "Please change instrument to T2 \n\rOutside roughing DCMT 55 deg",
+                        "Please change instrument to T3 \n\rOutside finishing VCMT 35 deg"}));
+  QCOMPARE(sender.Messages.All().count("GSENDER: TOOLCHANGE COMPLETE"), 3);
+
+  // The read-out after the run, refreshed by the next status reports.
+  const QString lastLines = QStringLiteral("Line %1 of %1 GCode sent (100.0%)").arg(lineCount);
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblGCodeInfo->text(), lastLines, Timeout);
+  QCOMPARE(main->lblCurrentTool->text(), QStringLiteral("T3: Outside finishing VCMT 35 deg"));
+  QCOMPARE(main->lblCurrentGRBLGCode->text(), QString());
+  QCOMPARE(main->lblGSenderStatus->text(), QStringLiteral("gcsFinish"));
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblSpindleSpeed->text(), QStringLiteral("  0"), Timeout);
+  QVERIFY(!main->btnSpindle->Pressed());
+  // The program ends at X0 Z0 of the last tool's coordinates (within the
+  // 0.004 mm step of the axes).
+  QTRY_VERIFY_WITH_TIMEOUT(
+      std::abs(main->CNC->WorkPos.X) < 0.005 && std::abs(main->CNC->WorkPos.Z) < 0.005, Timeout);
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblXpos->text(), FormatPosition(main->CNC->WorkPos.X), Timeout);
+  QCOMPARE(main->lblZPos->text(), FormatPosition(main->CNC->WorkPos.Z));
+  QCOMPARE(main->lblMPosZ->text(),
+           QStringLiteral("MPos Z: ") + FormatPosition(main->CNC->MachinePos.Z));
+  QVERIFY(main->lblWorkingTime->text().startsWith(QStringLiteral("00:")));
+  QVERIFY(main->lblXLimit->isHidden() && main->lblDoor->isHidden());
+  QVERIFY(main->StatusPicture.size() == QSize(651, 419));
+  QCOMPARE(sim.Model().OverflowCount(), 0);
+
+  main->GCodeSender->StatusTimer.stop();
+  main->Button1Click();  // keeps the settings, as the panel does when closed
+}
+
+QTEST_MAIN(TestPanelSim)
+#include "tst_panel_sim.moc"
