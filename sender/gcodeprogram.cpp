@@ -70,8 +70,10 @@ std::vector<TGCodeLine> ReadProgramLines(const QString& fileName) {
   SplitLines(
       file, [&current](const char* p, size_t n) { current.append(p, n); },
       [&] {
-        lines.emplace_back(std::move(current), qint32(lines.size()));
-        current = std::string();
+        // A copy sized to the line: the growing buffer would waste its slack
+        // on every one of a million lines.
+        lines.emplace_back(std::string(current), qint32(lines.size()));
+        current.clear();
       });
   return lines;
 }
