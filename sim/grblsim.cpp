@@ -185,6 +185,10 @@ void TImpl::Feed(const char* data, qsizetype size) {
             .arg(kRxSize)
             .arg(m_overflow));
   }
+  // The buffer is read to its end: the firmware starts what it has planned,
+  // then acts on the real-time bytes.
+  Pump();
+  AutoCycleStart();
   ExecuteRealtime();
   Pump();
 }
