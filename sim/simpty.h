@@ -18,9 +18,12 @@
 //
 // Everything runs on the thread that created the object, on its Qt event loop;
 // the client (QSerialPort) may live on the same loop. Each time a client opens
-// the slave the firmware is reset as by DTR and greets. Only one client at a
-// time is meaningful. Destroying the object closes the pseudo-terminal and
-// removes the link.
+// the slave the firmware is reset as by DTR (position zero, Alarm when $22=1)
+// and greets. Only one client at a time is meaningful. The drop fault closes
+// the pseudo-terminal 100 ms after the answer to its line; the client then
+// sees the device fail. Destroying the object closes the pseudo-terminal and
+// removes the link. Machine state, settings and counters are in Model()
+// (grblsim.h); set them before or after Start(), between event-loop turns.
 
 #include <QByteArray>
 #include <QString>
