@@ -199,9 +199,10 @@ class TestSenderSim : public QObject {
     const qsizetype stoppedAt = rig.Sender.CurrentLine;
     QVERIFY(stoppedAt < 200);
     // Nothing more is sent; the lines already in the controller finish.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.CNC->State, QStringLiteral("Idle"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sim.Model().LinesReceived().size(), stoppedAt, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sim.Model().PlannerBlocks(), 0, Timeout);
     QCOMPARE(rig.Sender.CurrentLine, stoppedAt);
-    QCOMPARE(rig.TakeReceived().size(), stoppedAt);
+    QCOMPARE(rig.Sender.Status, gcsStop);
   }
 
   void feedHoldAndResumeMidRun() {
