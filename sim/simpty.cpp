@@ -20,6 +20,10 @@
 // loop; while the master reports a hang-up no client holds the slave. Where
 // inotify is not available a timer polls for the hang-up to clear.
 
+namespace {
+constexpr int kBootMs = 10;  // from the client's open to the greeting
+}
+
 class TSimPty::TImpl {
  public:
   explicit TImpl(TSimPty* owner, const TSimOptions& options)
@@ -35,6 +39,9 @@ class TSimPty::TImpl {
     m_paceTimer.setSingleShot(true);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
     m_paceTimer.callOnTimeout([this] { PaceTick(); });
+    m_bootTimer.setSingleShot(true);
+    m_bootTimer.setInterval(kBootMs);
+    m_bootTimer.callOnTimeout([this] { Booted(); });
     m_hangupTimer.setInterval(20);
     m_hangupTimer.callOnTimeout([this] { CheckHangup(); });
   }
@@ -52,6 +59,7 @@ class TSimPty::TImpl {
   bool SlaveHeld() const;
   void ClientOpened();
   void ClientClosed();
+  void Booted();
   void Send(const QByteArray& bytes);
   void WriteNow(const char* data, qsizetype size);
   void PaceTick();
@@ -69,6 +77,7 @@ class TSimPty::TImpl {
   QString m_slavePath;
   bool m_linkMade = false;
   bool m_connected = false;
+  bool m_booting = false;
   int m_opens = 0;
   bool m_dropped = false;
   bool m_dropRequested = false;
@@ -76,6 +85,7 @@ class TSimPty::TImpl {
   std::unique_ptr<QSocketNotifier> m_writeNotifier;
   std::unique_ptr<QSocketNotifier> m_inotifyNotifier;
   QTimer m_hangupTimer;
+  QTimer m_bootTimer;
   QTimer m_paceTimer;
   QElapsedTimer m_clock;
   QByteArray m_readBuffer = QByteArray(65536, Qt::Uninitialized);
@@ -221,13 +231,27 @@ void TSimPty::TImpl::ClientOpened() {
   m_outWire.clear();
   m_backlog.clear();
   m_inWireFree = m_outWireFree = Now();
-  m_readNotifier->setEnabled(true);
-  m_model.PowerUp();  // DTR resets the board: it greets
+  // DTR resets the board; it greets once it has started, which also leaves
+  // the client the moment it needs to set up its side of the line.
+  m_booting = true;
+  m_readNotifier->setEnabled(false);
+  m_bootTimer.start();
   if (m_owner->OnClientOpened) m_owner->OnClientOpened();
+}
+
+void TSimPty::TImpl::Booted() {
+  m_booting = false;
+  if (!m_connected || m_master < 0) return;
+  m_inWireFree = m_outWireFree = Now();
+  m_model.PowerUp();
+  m_readNotifier->setEnabled(true);
+  OnReadable();  // what the client sent meanwhile reaches the started firmware
 }
 
 void TSimPty::TImpl::ClientClosed() {
   m_connected = false;
+  m_booting = false;
+  m_bootTimer.stop();
   if (m_readNotifier) m_readNotifier->setEnabled(false);
   if (m_writeNotifier) m_writeNotifier->setEnabled(false);
   m_inWire.clear();
@@ -265,7 +289,7 @@ void TSimPty::TImpl::OnReadable() {
 }
 
 void TSimPty::TImpl::Send(const QByteArray& bytes) {
-  if (!m_connected || m_master < 0) return;  // nobody listens
+  if (!m_connected || m_booting || m_master < 0) return;  // nobody listens
   if (Paced()) {
     if (m_outWire.isEmpty()) m_outWireFree = std::max(m_outWireFree, Now());
     m_outWire += bytes;
