@@ -123,6 +123,7 @@ int ParseGcodeLine(const char* line, int length, const TGcState& state, const TG
   plan.Moves.clear();
   plan.ProgramFlow = 0;
   plan.Jog = false;
+  plan.Probe = 0;
 
   TGcState& next = plan.Next;
   int pos = 0;
@@ -229,8 +230,14 @@ int ParseGcodeLine(const char* line, int length, const TGcState& state, const TG
           motion = intValue;
           if (mantissa) return kNotInteger;
           break;
-        case 38:
-          return kUnsupported;  // probing is not simulated
+        case 38:  // G38.2 .. G38.5, kept as 382 .. 385
+          if (mantissa != 20 && mantissa != 30 && mantissa != 40 && mantissa != 50)
+            return kUnsupported;
+          if (axisCommand) return kAxisCommandConflict;
+          axisCommand = 2;
+          group = gMotion;
+          motion = 380 + mantissa / 10;
+          break;
         case 17:
         case 18:
         case 19:
@@ -558,6 +565,9 @@ int ParseGcodeLine(const char* line, int length, const TGcState& state, const TG
       if (effectiveFeed == 0) return kUndefinedFeed;
       if (motion == 1) {
         if (!axisWords) axisCommand = 0;
+      } else if (motion >= 382) {
+        if (!axisWords) return kNoAxisWords;
+        if (SameVector(state.Position, target)) return kInvalidTarget;
       } else {
         if (!axisWords) return kNoAxisWords;
         if (!(axisWords & ((1u << axis0) | (1u << axis1)))) return kNoAxisWordsInPlane;
@@ -645,6 +655,9 @@ int ParseGcodeLine(const char* line, int length, const TGcState& state, const TG
   } else if (axisCommand == 2 && motion != 80) {
     if (motion == 0 || motion == 1) {
       addLine(target, motion == 0, feed);
+    } else if (motion >= 382) {
+      addLine(target, false, feed);
+      plan.Probe = motion;
     } else {
       const TVec3 from = state.Position;
       const double center0 = from[size_t(axis0)] + arcOffset[size_t(axis0)];

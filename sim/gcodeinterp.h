@@ -9,7 +9,7 @@ using TVec3 = std::array<double, 3>;
 
 // The modal state of the firmware's G-code parser, reset by every reset.
 struct TGcState {
-  int Motion = 0;  // 0, 1, 2, 3 or 80
+  int Motion = 0;  // 0, 1, 2, 3, 80, or 382..385 for G38.2..G38.5
   int Plane = 0;   // 0 G17, 1 G18, 2 G19
   bool Inches = false;
   bool Incremental = false;
@@ -54,8 +54,10 @@ struct TGcPlan {
   std::vector<TGcMove> Moves;
   int ProgramFlow = 0;  // 0 none, 1 pause (M0), 2 end (M2, M30)
   bool Jog = false;
+  int Probe = 0;  // 382..385: the move is a probing move
   bool NeedsSync() const {
-    return SpindleChanged || CoolantChanged || OffsetChanged || ParamsChanged || DwellSec >= 0;
+    return SpindleChanged || CoolantChanged || OffsetChanged || ParamsChanged || DwellSec >= 0 ||
+           Probe;
   }
 };
 

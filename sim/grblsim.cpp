@@ -342,6 +342,10 @@ void TImpl::Pump() {
         }
         Answer(0);
         continue;
+      case Wait::Probe:
+        if (m_blockCount > 0 || m_state == State::Run) return;
+        EndProbe(false);
+        continue;
       case Wait::Pause:
       case Wait::Homing:
         return;
@@ -432,6 +436,13 @@ void TImpl::ApplyPlan() {
   const bool coolantChanged = m_plan.CoolantChanged;
   m_gc = m_plan.Next;
   if (m_plan.ParamsChanged) m_params = m_plan.NextParams;
+  if (m_plan.Probe && ProbeTouching()) {
+    // Touching before the cycle starts.
+    m_gc.Position = m_pos;
+    RaiseAlarm(4);
+    Answer(0);
+    return;
+  }
   if (m_plan.OffsetChanged) m_wcoCounter = 0;
   if (spindleChanged) SetSpindle(m_gc.Spindle == 5 ? 0 : m_gc.Spindle, m_gc.SpindleSpeed);
   if (coolantChanged) SetCoolant(m_gc.Flood, m_gc.Mist);
@@ -459,8 +470,11 @@ bool TImpl::PushMoves() {
         }
       }
     }
-    PushBlock(move.Target, move.Rate,
-              m_plan.Jog ? BlockKind::Jog : (move.Rapid ? BlockKind::Rapid : BlockKind::Feed));
+    const BlockKind kind = m_plan.Jog     ? BlockKind::Jog
+                           : m_plan.Probe ? BlockKind::Probe
+                           : move.Rapid   ? BlockKind::Rapid
+                                          : BlockKind::Feed;
+    PushBlock(move.Target, move.Rate, kind);
     ++m_nextMove;
   }
   if (m_plan.Jog && m_state == State::Idle && m_blockCount > 0) m_state = State::Jog;
@@ -468,6 +482,10 @@ bool TImpl::PushMoves() {
 }
 
 void TImpl::AfterMoves() {
+  if (m_plan.Probe) {
+    m_wait = Wait::Probe;
+    return;
+  }
   if (m_plan.ProgramFlow) {
     m_wait = Wait::SyncAfter;
     return;

@@ -19,7 +19,7 @@ class TGrblSim::TImpl {
 
   enum class State { Idle, Alarm, Check, Homing, Run, Hold, Jog, Door, Sleep };
   // What the main loop is busy with; lines are taken only in None.
-  enum class Wait { None, Work, SyncBefore, Dwell, Planner, SyncAfter, Pause, Homing };
+  enum class Wait { None, Work, SyncBefore, Dwell, Planner, SyncAfter, Pause, Homing, Probe };
   enum Rt : unsigned {
     rtStatus = 1u << 0,
     rtCycleStart = 1u << 1,
@@ -43,7 +43,7 @@ class TGrblSim::TImpl {
     rtFloodToggle = 1u << 19,
     rtMistToggle = 1u << 20,
   };
-  enum class BlockKind { Feed, Rapid, Jog, Homing };
+  enum class BlockKind { Feed, Rapid, Jog, Homing, Probe };
 
   struct TBlock {
     TVec3 Start;
@@ -111,6 +111,8 @@ class TGrblSim::TImpl {
   void StartHoming();
   void NextHomingPhase();
   void SetPins(const QString& letters);
+  bool ProbeTouching() const;  // the probe input reads "contact" for the running cycle
+  void EndProbe(bool contact);
   bool DoorAjar() const { return m_pins.contains('D'); }
 
   // --- simcommands.cpp: "$" commands and reports
@@ -190,6 +192,8 @@ class TGrblSim::TImpl {
   int m_blockHead = 0;
   int m_blockCount = 0;
   int m_homingPhase = 0;
+  TVec3 m_probePos{};
+  bool m_probeOk = false;
   int m_feedOvr = 100;
   int m_rapidOvr = 100;
   int m_spindleOvr = 100;

@@ -129,7 +129,8 @@ void TImpl::ReportStatus() {
 
 void TImpl::ReportGcodeModes() {
   m_out += "[GC:G";
-  m_out += QByteArray::number(m_gc.Motion);
+  if (m_gc.Motion >= 382) m_out += "38.";
+  m_out += QByteArray::number(m_gc.Motion >= 382 ? m_gc.Motion - 380 : m_gc.Motion);
   m_out += " G";
   m_out += QByteArray::number(m_gc.Coord + 54);
   m_out += " G";
@@ -169,8 +170,8 @@ void TImpl::ReportParameters() {
   const bool inches = m_settings.ReportInches();
   AppendNumber(inches ? m_gc.ToolLengthOffset / kMmPerInch : m_gc.ToolLengthOffset, inches ? 4 : 3);
   m_out += "]\r\n[PRB:";
-  AppendAxes(TVec3{});
-  m_out += ":0]\r\n";
+  AppendAxes(m_probePos);
+  m_out += m_probeOk ? ":1]\r\n" : ":0]\r\n";
 }
 
 void TImpl::SystemCommand() {

@@ -59,6 +59,7 @@ double TImpl::BlockSpeed(const TBlock& block) const {
     case BlockKind::Rapid:
       return block.AxisLimit * m_rapidOvr / 100.0;
     case BlockKind::Jog:
+    case BlockKind::Probe:  // no feed override while probing
       return std::min(block.Rate, block.AxisLimit);
     case BlockKind::Feed:
       return std::min(block.Rate * m_feedOvr / 100.0, block.AxisLimit);
@@ -447,6 +448,8 @@ void TImpl::Reinitialize() {
   m_gc.Position = m_pos;
   m_feedOvr = m_rapidOvr = m_spindleOvr = 100;
   m_spindleStop = 0;
+  m_probePos = TVec3{};
+  m_probeOk = false;
   m_wcoCounter = 0;
   m_ovrCounter = 0;
   m_spindleDir = 0;
@@ -477,6 +480,7 @@ void TImpl::RaiseAlarm(int code) {
   m_out += "ALARM:";
   m_out += QByteArray::number(code);
   m_out += "\r\n";
+  if (code == 4 || code == 5) return;  // probing: no reset follows
   if (code == 1 || code == 2) {
     // A limit: everything is ignored until a reset.
     Message("Reset to continue");
@@ -568,8 +572,39 @@ void TImpl::SetPins(const QString& letters) {
     SoftReset();
     return;
   }
+  if (m_wait == Wait::Probe && ProbeTouching()) EndProbe(true);
   if (rising('D')) m_rt |= rtDoor;
   if (rising('H')) m_rt |= rtHold;
   if (rising('S')) m_rt |= rtCycleStart;
   ExecuteRealtime();
+}
+
+// Probing (G38.2..G38.5): "contact" is the probe input triggered when probing
+// toward the work, and released when probing away from it.
+bool TImpl::ProbeTouching() const {
+  return m_pins.contains('P') != (m_plan.Probe >= 384);
+}
+
+void TImpl::EndProbe(bool contact) {
+  if (contact) {
+    m_probePos = StepPos();
+    m_probeOk = true;
+    m_pos = m_probePos;
+    FlushPlanner();
+    m_decel = false;
+    m_speed = 0;
+    if (m_state == State::Run) m_state = State::Idle;
+  } else {
+    m_probeOk = false;
+    if (m_plan.Probe == 382 || m_plan.Probe == 384)
+      RaiseAlarm(5);
+    else
+      m_probePos = StepPos();
+  }
+  m_gc.Position = m_pos;
+  m_out += "[PRB:";
+  AppendAxes(m_probePos);
+  m_out += m_probeOk ? ":1]\r\n" : ":0]\r\n";
+  m_freeAt = std::max(m_freeAt, NowReal());
+  Answer(0);
 }

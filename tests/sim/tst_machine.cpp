@@ -33,6 +33,7 @@ class TestSimMachine : public QObject {
   void homingCycle();
   void faults();
   void doorStopsAndResumes();
+  void probing();
 };
 
 void TestSimMachine::motionTakesSimulatedTime() {
@@ -339,6 +340,28 @@ void TestSimMachine::doorStopsAndResumes() {
   QVERIFY2(resumed.startsWith("<Run|MPos:-4.752,0.000,0.000|FS:300,1000"), resumed);
   f.Wait(3300);
   QVERIFY(f.Status().startsWith("<Idle|MPos:-20.000,"));
+}
+
+void TestSimMachine::probing() {
+  TSimFixture f;
+  QCOMPARE(f.Send("G38.2 Z-10 F60\n"), QByteArray());  // answered when the cycle ends
+  f.Wait(500);
+  QCOMPARE(StateOf(f.Status()), QByteArray("Run"));
+  f.Sim.SetPins("P");
+  QCOMPARE(f.Take(), QByteArray("[PRB:0.000,0.000,-0.500:1]\r\nok\r\n"));
+  QVERIFY(f.Status().startsWith("<Idle|MPos:0.000,0.000,-0.500|FS:0,0|Pn:P"));
+  QVERIFY(f.Send("$#\n").contains("[PRB:0.000,0.000,-0.500:1]\r\n"));
+  QCOMPARE(f.Send("$G\n"), QByteArray("[GC:G38.2 G54 G17 G21 G90 G94 M5 M9 T0 F60 S0]\r\nok\r\n"));
+  // Touching at the start.
+  QCOMPARE(f.Send("G38.2 Z-1\n"), QByteArray("ALARM:4\r\nok\r\n"));
+  QCOMPARE(f.Send("$X\n"), QByteArray("[MSG:Caution: Unlocked]\r\nok\r\n"));
+  // No contact: G38.3 only reports it, G38.2 raises ALARM:5.
+  f.Sim.SetPins("");
+  QCOMPARE(f.Send("G38.3 Z-1\n"), QByteArray());
+  QCOMPARE(f.Wait(600), QByteArray("[PRB:0.000,0.000,-1.000:0]\r\nok\r\n"));
+  f.Send("G38.2 Z-1.5\n");
+  QCOMPARE(f.Wait(600), QByteArray("ALARM:5\r\n[PRB:0.000,0.000,-1.000:0]\r\nok\r\n"));
+  QCOMPARE(StateOf(f.Status()), QByteArray("Alarm"));
 }
 
 QTEST_GUILESS_MAIN(TestSimMachine)
