@@ -121,9 +121,14 @@ class TGCodeSender {
   void HandleAlarm(const QString& tag, const QString& line);
   void HandleMessage(const QString& line);
   void HandleSent(const QString& text);
+  // A greeting ("Grbl") means the controller was reset: no tool offset is in
+  // force any more, and a run under way is stopped (its buffered lines are
+  // gone) with a message naming the first unanswered line.
   void HandleLine(const QString& line);
   void HandleStatusReport(const QString& report);
   void HandleStateChanged();
+  // Wired to TCNC::OnConnectionLost: the reason goes to Messages and Log, a
+  // run under way stops with a message naming the first unanswered line.
   void HandleConnectionLost(const QString& reason);
   void PollStatus();
   // A program run is under way (started and neither finished nor stopped;
@@ -149,6 +154,8 @@ class TGCodeSender {
 
   // ---- Real-time commands
   void FeedHold();
+  // Also carries a held program run on when no acknowledgement is left to
+  // do it; never starts a program that was not running.
   void CycleStart();
   void ResumeAndStop();
   void SoftReset();
