@@ -42,15 +42,15 @@ void TfrmMain::BuildReadout() {
   lblX = Label(QStringLiteral("lblX"), QStringLiteral("X"), 85, spnDRO);
   lblX->PlaceLeft(16, 24);
   lblXpos = Label(QStringLiteral("lblXpos"), QStringLiteral("X.XXX"), 85, spnDRO);
-  lblXpos->PlaceIn(QRect(128, 24, 529, 137), Qt::AlignRight | Qt::AlignVCenter);
+  lblXpos->PlaceIn(QRect(128, 24, 529, 137), Qt::AlignRight | Qt::AlignTop);
   lblZ = Label(QStringLiteral("lblZ"), QStringLiteral("Z"), 85, spnDRO);
   lblZ->PlaceLeft(16, 160);
   lblZPos = Label(QStringLiteral("lblZPos"), QStringLiteral("Z.ZZZ"), 85, spnDRO);
-  lblZPos->PlaceIn(QRect(120, 160, 537, 129), Qt::AlignRight | Qt::AlignVCenter);
+  lblZPos->PlaceIn(QRect(120, 160, 537, 129), Qt::AlignRight | Qt::AlignTop);
   lblSpindle = Label(QStringLiteral("lblSpindle"), QStringLiteral("Spindle"), 85, spnDRO);
   lblSpindle->PlaceLeft(16, 296);
   lblSpindleSpeed = Label(QStringLiteral("lblSpindleSpeed"), QStringLiteral("Spd"), 85, spnDRO);
-  lblSpindleSpeed->PlaceIn(QRect(308, 296, 349, 137), Qt::AlignRight | Qt::AlignVCenter);
+  lblSpindleSpeed->PlaceIn(QRect(308, 296, 349, 137), Qt::AlignRight | Qt::AlignTop);
 
   lblWCOX = Label(QStringLiteral("lblWCOX"), QStringLiteral("WCO:X"), 21, spnDRO);
   lblWCOX->PlaceLeft(15, 16);
@@ -176,11 +176,12 @@ void TfrmMain::WaitingForController() {
   lblGRBLVersion->SetText(QStringLiteral("Waiting for the controller on %1 ...").arg(Port->Name()));
 }
 
-void TfrmMain::ShowConnectionLost(const QString& reason) {
-  // The last values stay on the screen; only the version bar changes.
+void TfrmMain::ShowConnectionLost(const QString&) {
+  // The last values stay on the screen; the version bar says the link is
+  // gone, and the sender's message below the progress says why.
   ConnectionLost = true;
   MakeTextRed(lblGRBLVersion);
-  lblGRBLVersion->SetText(QStringLiteral("%1 (%2)").arg(reason, Port->Name()));
+  lblGRBLVersion->SetText(QStringLiteral("CONNECTION LOST on %1").arg(Port->Name()));
 }
 
 void TfrmMain::ShowLinkProblem(const QString& problem) {

@@ -1,5 +1,6 @@
 #include "readoutlabel.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 #include "tahomafont.h"
@@ -10,6 +11,13 @@ TReadoutLabel::TReadoutLabel(const QString& name, const QString& text, int pixel
   setObjectName(name);
   setFont(TahomaFont(pixelHeight, false));
   setTextFormat(Qt::PlainText);
+  // The screen was laid out for Tahoma's own line metrics, whose capitals
+  // start 0.27 em below the line top; the font found here may start them
+  // higher, which would push large digits into the small labels above them.
+  const QFontMetrics metrics(font());
+  const int designedGap = qRound(pixelHeight * 558.0 / 2048.0);
+  const int actualGap = metrics.ascent() - metrics.capHeight();
+  if (designedGap > actualGap) setContentsMargins(0, designedGap - actualGap, 0, 0);
 }
 
 void TReadoutLabel::PlaceIn(const QRect& rect, Qt::Alignment alignment) {

@@ -318,8 +318,10 @@ void TestReadout::versionBarWaitsThenLosesConnection() {
 
   panel.Port->IsOpen = false;
   panel.Port->OnPortLost(QStringLiteral("device removed"));
-  QVERIFY(panel.Main->lblGRBLVersion->text().contains(QStringLiteral("device removed")));
-  QVERIFY(panel.Main->lblGRBLVersion->text().contains(QStringLiteral("/dev/ttyFAKE0")));
+  QCOMPARE(panel.Main->lblGRBLVersion->text(), QStringLiteral("CONNECTION LOST on /dev/ttyFAKE0"));
+  // Why, in the operator messages under the progress line.
+  QVERIFY(panel.Main->GCodeSender->Messages.All().join('\n').contains("device removed"));
+  QVERIFY(!panel.Main->lblError->text().isEmpty());
   QVERIFY(panel.Main->lblGRBLVersion->styleSheet().contains(QStringLiteral("color")));
   // The last values stay readable.
   QCOMPARE(panel.Main->lblXpos->text(), QStringLiteral("1.000"));
