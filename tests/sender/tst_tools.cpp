@@ -4,6 +4,8 @@
 
 #include "senderrig.h"
 
+Q_DECLARE_METATYPE(TAxisTriple)
+
 namespace {
 
 TCNCToolPtr Tool(const QString& id, TAxisTriple offset) {
@@ -192,8 +194,6 @@ class TestTools : public QObject {
     QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);
   }
 };
-
-Q_DECLARE_METATYPE(TAxisTriple)
 
 QTEST_GUILESS_MAIN(TestTools)
 #include "tst_tools.moc"
