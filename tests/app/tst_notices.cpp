@@ -37,6 +37,7 @@ class TestNotices : public QObject {
   void runRefused();
   void windowsShowTheirTitle();
   void panelBesideReadout();
+  void dragByLabel();
 };
 
 namespace {
@@ -336,6 +337,25 @@ void TestNotices::panelBesideReadout() {
   QWidget window;
   panel.Main->PlaceBesideDRO(&window);
   QCOMPARE(window.geometry(), QRect(681, 0, 599, 800));
+}
+
+void TestNotices::dragByLabel() {
+  TPanelFixture panel;
+  const struct {
+    QDialog* window;
+    QWidget* label;
+  } windows[] = {{panel.Main->frmMessage, panel.Main->frmMessage->lblMessage},
+                 {panel.Main->frmReset, panel.Main->frmReset->lblAlarmText}};
+  for (const auto& window : windows) {
+    window.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.window));
+    const QPoint before = window.window->pos();
+    QTest::mousePress(window.label, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(window.label, QPoint(60, 40));
+    QTest::mouseRelease(window.label, Qt::LeftButton, {}, QPoint(60, 40));
+    QCOMPARE(window.window->pos() - before, QPoint(50, 30));
+    window.window->hide();
+  }
 }
 
 QTEST_MAIN(TestNotices)
