@@ -223,6 +223,7 @@ void TCNC::DoOk(const QString& line) {
   const QString tag = std::move(PendingCommands.front().Tag);
   PendingCommands.pop_front();
   if (OnOk) OnOk(tag, line);
+  SendNextSettingWrite();
 }
 
 void TCNC::DoError(const QString& line) {
@@ -230,6 +231,7 @@ void TCNC::DoError(const QString& line) {
   const QString tag = PendingCommands.front().Tag;
   PendingCommands.clear();
   if (OnError) OnError(tag, line);
+  SendNextSettingWrite();
 }
 
 void TCNC::DoAlarm(const QString& line) {
@@ -237,6 +239,7 @@ void TCNC::DoAlarm(const QString& line) {
   const QString tag = PendingCommands.front().Tag;
   PendingCommands.clear();
   if (OnAlarm) OnAlarm(tag, line);
+  SendNextSettingWrite();
 }
 
 void TCNC::PortLost(const QString& reason) {
@@ -352,7 +355,28 @@ QString TCNC::GetSettingValue(const QString& number) const {
   return QString();
 }
 
+static const QString SettingTag = QStringLiteral("#setting$");
+
 void TCNC::WriteSettings() {
-  for (size_t i = 0; i < Settings.size(); ++i)
-    SendLine(QLatin1Char('$') + Settings[i].Number + QLatin1Char('=') + Settings[i].Value);
+  for (const TCNCSetting& setting : Settings)
+    SettingWrites.push_back({QLatin1Char('$') + setting.Number + QLatin1Char('=') + setting.Value,
+                             SettingTag + setting.Number});
+  SendNextSettingWrite();
+}
+
+void TCNC::SendNextSettingWrite() {
+  if (SettingWrites.empty()) return;
+  for (const TPendingCommand& pending : PendingCommands)
+    if (pending.Tag.startsWith(SettingTag)) return;  // one at a time
+  while (!SettingWrites.empty() && SettingWrites.front().Command.size() >= CommandBudget) {
+    if (OnLinkProblem)
+      OnLinkProblem(QStringLiteral("Setting line %1 is too long to send; not written")
+                        .arg(SettingWrites.front().Command.left(20) + QStringLiteral("...")));
+    SettingWrites.pop_front();
+  }
+  if (SettingWrites.empty()) return;
+  const TPendingCommand& next = SettingWrites.front();
+  // A line the budget refuses now is offered again after the next answer.
+  if (!SendCommand(next.Command, next.Tag)) return;
+  SettingWrites.pop_front();
 }

@@ -92,7 +92,12 @@ class TCNC {
   void ApplySettingLine(const QString& line);
   bool AllSettingsKnown() const;
   QString GetSettingValue(const QString& number) const;
+  // Writes every setting as $N=V. The controller stores each one in EEPROM
+  // and may miss characters meanwhile, so the lines go one at a time, each
+  // as a queued command tagged "#setting$N" sent after the previous answer.
   void WriteSettings();
+  // Setting lines of the last WriteSettings not yet written.
+  size_t SettingWritesWaiting() const { return SettingWrites.size(); }
 
   int StateIndex() const;
 
@@ -112,9 +117,11 @@ class TCNC {
   void FrameReceived(const QByteArray& chunk);
   void HandleReceivedLine(const QString& line);
   void PortLost(const QString& reason);
+  void SendNextSettingWrite();
   bool Write(const QByteArray& data, const QString& shown);
   void ReportProblem(const QString& problem);
 
+  std::deque<TPendingCommand> SettingWrites;
   bool InReceive = false;           // a receive event is being handled
   bool ReceiveWaiting = false;      // data arrived while it was
   bool DiscardingOverlong = false;  // dropping an overlong line up to its line feed

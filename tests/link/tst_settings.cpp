@@ -97,19 +97,32 @@ class TestSettings : public QObject {
     QCOMPARE(cnc.GetSettingValue("25"), QString());
   }
 
-  void writeSettings() {
+  // Each $N=V is stored in EEPROM by the controller, so the lines go one at a
+  // time as queued commands; an error on one does not keep the rest back.
+  void writeSettingsOneAtATime() {
     TFakeComPort port;
     TCNC cnc(&port);
     cnc.Ready = true;
-    int sent = 0;
-    cnc.OnSent = [&](const QString&) { ++sent; };
+    QStringList events;
+    RecordEvents(cnc, events);
     cnc.Settings.emplace_back("0|a|usec||10");
     cnc.Settings.emplace_back("2|b|mask|,,,,,Z,Y,X|5");
     cnc.Settings.emplace_back("13|c|boolean||");
+    cnc.SendCommand("G4P1", "#user");
     cnc.WriteSettings();
-    QCOMPARE(port.WrittenLines(), (QStringList{"$0=10", "$2=5", "$13="}));
-    QCOMPARE(sent, 3);
+    QCOMPARE(port.WrittenLines(), (QStringList{"G4P1", "$0=10"}));
+    port.Receive("ok\r\n");  // answers G4P1: the setting is still pending
+    QCOMPARE(port.WrittenLines().size(), 2);
+    port.Receive("ok\r\n");
+    QCOMPARE(port.WrittenLines(), (QStringList{"G4P1", "$0=10", "$2=5"}));
+    port.Receive("error:3\r\n");
+    QCOMPARE(port.WrittenLines(), (QStringList{"G4P1", "$0=10", "$2=5", "$13="}));
+    port.Receive("ok\r\n");
     QVERIFY(cnc.PendingCommands.empty());
+    QCOMPARE(cnc.SettingWritesWaiting(), size_t(0));
+    QVERIFY(events.contains("Ok:#setting$0:ok"));
+    QVERIFY(events.contains("Error:#setting$2:error:3"));
+    QVERIFY(events.contains("Ok:#setting$13:ok"));
   }
 
   void loadDescriptions() {
