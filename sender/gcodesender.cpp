@@ -160,6 +160,7 @@ TGCodeSender::TToolStep TGCodeSender::ToolStep(const QString& cleaned) {
     case tcsWaiting: {
       if (!CNC->PendingCommands.empty()) return TToolStep::EndPass;
       ToolChangeState = tcsPrompting;
+      PromptHoldLingers = true;
       bool changed = false;
       try {
         changed = OnToolChangeRequest && OnToolChangeRequest(cleaned);
@@ -325,8 +326,9 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
 void TGCodeSender::HandleStateChanged() {
   if (!CNC) return;
   const QString& state = CNC->State;
-  if ((state == QLatin1String("Hold:0") || state == QLatin1String("Hold:1")) &&
-      (ToolChangeState == tcsNone || ToolChangeState == tcsWaiting))
+  const bool hold = state == QLatin1String("Hold:0") || state == QLatin1String("Hold:1");
+  if (!hold) PromptHoldLingers = false;
+  if (hold && !PromptHoldLingers && (ToolChangeState == tcsNone || ToolChangeState == tcsWaiting))
     SetStatus(gcsHold);
   if (state == QLatin1String("Alarm")) SetStatus(gcsAlarm);
 }

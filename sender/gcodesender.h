@@ -191,6 +191,11 @@ class TGCodeSender {
   void SetReferenceTool();
 
   bool Streaming = false;  // a program run is under way (set by the run operations)
+  // The tool-change prompt held the controller ("!") and resumed it ("~").
+  // Reports of that hold may still be waiting in the port when the prompt
+  // closes; they are stale and must not raise the hold notice. Cleared by
+  // the first report that shows the controller out of the hold.
+  bool PromptHoldLingers = false;
   bool InPass = false;     // a sending pass is running
   bool PassAgain = false;  // a pass was asked for while one was running
   // Answers still due for lines of the program loaded before the present one.

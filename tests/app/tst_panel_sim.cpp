@@ -22,8 +22,8 @@ namespace {
 
 constexpr int Timeout = 60000;
 
-// Touches Continue on every tool-change prompt (and on a hold notice, which
-// a hold report buffered while the prompt was open may raise afterwards);
+// Touches Continue on every tool-change prompt (and counts any hold notice,
+// which must not come: the prompt's own hold is resumed by its answer);
 // any other modal window is a failure and is closed.
 class TOperator : public QObject {
  public:
@@ -102,15 +102,13 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   TOperator operatorAtPanel(main);
   main->btnRunGCode->click();
   QTRY_VERIFY_WITH_TIMEOUT(sender.Messages.All().contains("GSENDER: GCODE FINISHED"), Timeout);
-  // (The status may have moved on: a hold reported while a prompt was open is
-  // read after the answer and opens the hold notice, whose Continue sets
-  // gcsRun again.)
   // The machine finishes the moves it was given, then stands idle.
   QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle" && main->CNC->PendingCommands.empty(),
                            Timeout);
   QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Idle (0)"), Timeout);
 
   QCOMPARE(operatorAtPanel.Unexpected, QStringList());
+  QCOMPARE(operatorAtPanel.HoldNotices, 0);
   QCOMPARE(operatorAtPanel.Prompts,
            QStringList({"Please change instrument to T1 \n\rFacing tool CNMG 80 deg",
                         "Please change instrument to T2 \n\rOutside roughing DCMT 55 deg",
@@ -122,8 +120,8 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   QTRY_COMPARE_WITH_TIMEOUT(main->lblGCodeInfo->text(), lastLines, Timeout);
   QCOMPARE(main->lblCurrentTool->text(), QStringLiteral("T3: Outside finishing VCMT 35 deg"));
   QCOMPARE(main->lblCurrentGRBLGCode->text(), QString());
-  QTRY_COMPARE_WITH_TIMEOUT(main->lblGSenderStatus->text(), SenderStatusName(sender.Status),
-                            Timeout);
+  QCOMPARE(sender.Status, gcsFinish);
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblGSenderStatus->text(), SenderStatusName(gcsFinish), Timeout);
   QTRY_COMPARE_WITH_TIMEOUT(main->lblSpindleSpeed->text(), QStringLiteral("  0"), Timeout);
   QVERIFY(!main->btnSpindle->Pressed());
   // The program ends at X0 Z0 of the last tool's coordinates (within the

@@ -162,8 +162,8 @@ class TestSenderSim : public QObject {
       rig.Sender.CycleStart();
       return true;
     };
-    // The reports of the hold the prompt caused are taken after the answer
-    // and show a hold: the operator continues from the hold notice.
+    // The reports of the hold the prompt caused are taken after the answer;
+    // that hold was resumed by the answer and raises no hold notice.
     int holdNotices = 0;
     rig.Sender.OnSenderStatusChange = [&] {
       if (rig.Sender.Status != gcsHold) return;
@@ -174,7 +174,7 @@ class TestSenderSim : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty(), Timeout);
     QCOMPARE(prompts, QStringList({"T1", "M06T2"}));
-    QVERIFY(holdNotices <= 2);
+    QCOMPARE(holdNotices, 0);
     QCOMPARE(rig.TakeReceived(), QStringList({"G0X10Z0", expectedG92[0], "T1", "G1X5F500", "G1Z-1",
                                               expectedG92[1], "M06T2", "G1X4"}));
     QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T2"));

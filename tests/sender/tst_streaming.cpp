@@ -219,13 +219,13 @@ class TestStreaming : public QObject {
 
   // A hold reported while the prompt is open: held back with the rest of the
   // controller's output when the prompt came from an acknowledgement, and
-  // then taken as a hold; taken at once but ignored when the prompt came
-  // from a one-line play.
+  // taken at once when it came from a one-line play. Either way it is the
+  // prompt's own hold, already resumed by the answer: no hold notice.
   void holdDuringToolPrompt_data() {
     QTest::addColumn<bool>("onePlay");
     QTest::addColumn<QString>("stateDuringPrompt");
     QTest::addColumn<TGCodeSenderStatus>("statusAfter");
-    QTest::newRow("run: report waits for the answer") << false << "Idle" << gcsHold;
+    QTest::newRow("run: report waits for the answer") << false << "Idle" << gcsFinish;
     QTest::newRow("one-line play: report taken, no hold") << true << "Hold:0" << gcsRun;
   }
   void holdDuringToolPrompt() {
@@ -268,6 +268,10 @@ class TestStreaming : public QObject {
     } else {
       QVERIFY(rig.Port.Written.endsWith("~T2\nG1X5\n"));
     }
+    // Once the controller has left that hold, a new hold is the operator's.
+    rig.Report("Run");
+    rig.Report("Hold:1");
+    QCOMPARE(rig.Sender.Status, gcsHold);
   }
 
   void resumeAfterHoldGoesOnWhenEverythingWasAcknowledged() {
