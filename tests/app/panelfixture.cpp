@@ -19,7 +19,8 @@ TPanelFixture::TPanelFixture(const QByteArray& iniText, bool show, bool portOpen
     QFile ini(IniPath());
     if (ini.open(QIODevice::WriteOnly)) ini.write(iniText);
   }
-  auto port = std::make_unique<TFakePort>();
+  auto port = std::make_unique<TFakeComPort>();
+  port->PortName = QStringLiteral("/dev/ttyFAKE0");
   port->CanOpen = portOpens;
   Port = port.get();
   Windows = std::make_unique<TPanelWindows>(Folder.path(), std::move(port));

@@ -6,38 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "comport.h"
+#include "fakecomport.h"
 #include "frmmain.h"
 #include "panelwindows.h"
-
-// A serial port in memory: what the panel writes is collected, what the
-// test "receives" is handed to the link as from a controller.
-class TFakePort : public TComPort {
- public:
-  bool Open() override {
-    IsOpen = CanOpen;
-    return IsOpen;
-  }
-  void Close() override { IsOpen = false; }
-  bool Connected() const override { return IsOpen; }
-  QString Name() const override { return QStringLiteral("/dev/ttyFAKE0"); }
-  bool Write(const QByteArray& data) override {
-    Written += data;
-    return true;
-  }
-  QByteArray ReadAll() override { return std::exchange(Incoming, {}); }
-  qint64 BytesWaiting() const override { return Incoming.size(); }
-
-  void Receive(const QByteArray& data) {
-    Incoming += data;
-    if (OnRxChar) OnRxChar();
-  }
-
-  bool CanOpen = true;
-  bool IsOpen = false;
-  QByteArray Written;
-  QByteArray Incoming;
-};
 
 // The panel's windows on a fake port, in a program folder of their own (the
 // data files come from the working directory, build/bin).
@@ -56,7 +27,7 @@ class TPanelFixture {
   QByteArray TakeWritten();
 
   QTemporaryDir Folder;
-  TFakePort* Port = nullptr;
+  TFakeComPort* Port = nullptr;
   std::unique_ptr<TPanelWindows> Windows;
   TfrmMain* Main = nullptr;
 };

@@ -6,56 +6,14 @@
 #include <memory>
 
 #include "cnc.h"
-#include "comport.h"
+#include "fakecomport.h"
 #include "gcodesender.h"
 #include "mlt.h"
-
-// A serial port in memory: Receive() hands characters to the link as the
-// real port's receive event does; what the link writes collects in Written.
-class TMemoryPort : public TComPort {
- public:
-  bool Open() override { return IsOpen = true; }
-  void Close() override { IsOpen = false; }
-  bool Connected() const override { return IsOpen; }
-  QString Name() const override { return QStringLiteral("memory0"); }
-  bool Write(const QByteArray& data) override {
-    if (!IsOpen) return false;
-    Written += data;
-    return true;
-  }
-  QByteArray ReadAll() override {
-    QByteArray data;
-    data.swap(Incoming);
-    return data;
-  }
-  qint64 BytesWaiting() const override { return Incoming.size(); }
-
-  void Receive(const QByteArray& data) {
-    Incoming += data;
-    if (OnRxChar) OnRxChar();
-  }
-  void Lose(const QString& reason) {
-    IsOpen = false;
-    if (OnPortLost) OnPortLost(reason);
-  }
-  // Command lines written since the last TakeWritten, without line feeds;
-  // real-time bytes appear inside them as they were written.
-  QStringList TakeLines() {
-    QStringList lines = QString::fromLatin1(Written).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    Written.clear();
-    return lines;
-  }
-
-  QByteArray Incoming;
-  QByteArray Written;
-  bool IsOpen = false;
-};
 
 // The real link on a memory port with a sender wired to it, after the
 // controller's greeting, its version line and an idle status report.
 struct TSenderRig {
-  TMemoryPort Port;
+  TFakeComPort Port;
   TCNC CNC{&Port};
   TGCodeSender Sender;
   QTemporaryDir Dir;

@@ -17,7 +17,7 @@ class TFakeComPort : public TComPort {
   }
   void Close() override { IsOpen = false; }
   bool Connected() const override { return IsOpen; }
-  QString Name() const override { return QStringLiteral("fake0"); }
+  QString Name() const override { return PortName; }
   bool Write(const QByteArray& data) override {
     if (!IsOpen || FailWrites) return false;
     Written += data;
@@ -41,15 +41,23 @@ class TFakeComPort : public TComPort {
     IsOpen = false;
     if (OnPortLost) OnPortLost(reason);
   }
-  // The written command lines, without their line feeds.
+  // The written command lines, without their line feeds; real-time bytes
+  // appear inside them as they were written.
   QStringList WrittenLines() const {
     QStringList lines = QString::fromLatin1(Written).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
   }
+  // The same, and forget them.
+  QStringList TakeLines() {
+    const QStringList lines = WrittenLines();
+    Written.clear();
+    return lines;
+  }
 
   QByteArray Incoming;
   QByteArray Written;
+  QString PortName = QStringLiteral("fake0");
   bool IsOpen = false;
   bool CanOpen = true;
   bool FailWrites = false;
