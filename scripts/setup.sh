@@ -24,7 +24,10 @@ install_missing() {
 build() { # build dir, extra cmake arguments...
   local dir=$1
   shift
-  cmake -S "$here" -B "$dir" -G Ninja "$@"
+  local launcher=()
+  # A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$here" -B "$dir" -G Ninja "${launcher[@]}" "$@"
   cmake --build "$dir" --parallel "$(nproc)"
 }
 
