@@ -9,6 +9,7 @@
 
 #include "cnc.h"
 #include "frmholddialog.h"
+#include "frminputstring.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
 #include "inifile.h"
@@ -163,6 +164,10 @@ void TfrmMain::FormShow() {
   CurrentFolder = IniFile->ReadString(Main, QStringLiteral("CurrentFolder"), ProgramFolder);
   GCodeExtensions =
       IniFile->ReadString(Main, QStringLiteral("GCodeExtensions"), QStringLiteral(".gcode"));
+  if (frmInputString) {
+    const TSkinLayer& skin = TSkinLayer::Instance();
+    frmInputString->SetKeyboardAnimation(skin.Active && skin.AllowAnimation);
+  }
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
   WaitingForController();

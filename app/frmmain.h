@@ -14,10 +14,14 @@ class TGCodeSender;
 class TIniFile;
 class TPaintBox;
 class TReadoutLabel;
+class TfrmBoolInput;
 class TfrmDialog;
 class TfrmHoldDialog;
+class TfrmInputString;
+class TfrmMaskInput;
 class TfrmMessage;
 class TfrmMsgBox;
+class TfrmNumInput;
 class TfrmReset;
 class TfrmToolChange;
 
@@ -103,6 +107,11 @@ class TfrmMain : public QWidget {
 
   // The other windows, handed over once they exist (start-up order).
   TfrmDialog* frmDialog = nullptr;
+  // The input dialogs every screen asks its values through.
+  TfrmMaskInput* frmMaskInput = nullptr;
+  TfrmBoolInput* frmBoolInput = nullptr;
+  TfrmNumInput* frmNumInput = nullptr;
+  TfrmInputString* frmInputString = nullptr;
   TfrmMsgBox* frmMsgBox = nullptr;
   TfrmMessage* frmMessage = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;

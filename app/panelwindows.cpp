@@ -1,11 +1,15 @@
 #include "panelwindows.h"
 
 #include "comport.h"
+#include "frmboolinput.h"
 #include "frmdialog.h"
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
+#include "frminputstring.h"
+#include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
+#include "frmnuminput.h"
 #include "frmreset.h"
 #include "frmtoolchange.h"
 
@@ -13,7 +17,11 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   frmMain = std::make_unique<TfrmMain>(programFolder, std::move(port));
   TfrmMain* main = frmMain.get();
   main->frmDialog = new TfrmDialog(main);
+  main->frmMaskInput = new TfrmMaskInput(main);
+  main->frmBoolInput = new TfrmBoolInput(main);
+  main->frmNumInput = new TfrmNumInput(main);
   main->frmMsgBox = new TfrmMsgBox(main);
+  main->frmInputString = new TfrmInputString(main);
   main->frmMessage = new TfrmMessage(main);
   frmImageProvider = std::make_unique<TfrmImageProvider>();
   main->frmHoldDialog = new TfrmHoldDialog(main);

@@ -1,10 +1,7 @@
 #include "panelfixture.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 #include "cnc.h"
 #include "gcodesender.h"
@@ -45,29 +42,4 @@ void TPanelFixture::Greet() {
 
 QByteArray TPanelFixture::TakeWritten() {
   return std::exchange(Port->Written, {});
-}
-
-void AnswerNextModal(std::function<void(QWidget* modal)> answer, int timeoutMs) {
-  auto* timer = new QTimer(qApp);
-  const QDeadlineTimer deadline(timeoutMs);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, deadline] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-      // An answer that failed part-way must not leave the test waiting.
-      if (modal->isVisible()) modal->close();
-    } else if (deadline.hasExpired()) {
-      timer->stop();
-      timer->deleteLater();
-    }
-  });
-  timer->start(10);
-}
-
-void AnswerNextDialog(int result) {
-  AnswerNextModal([result](QWidget* modal) {
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(result);
-  });
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "answermodal.h"
 #include "fakecomport.h"
 #include "frmmain.h"
 #include "panelwindows.h"
@@ -31,9 +32,3 @@ class TPanelFixture {
   std::unique_ptr<TPanelWindows> Windows;
   TfrmMain* Main = nullptr;
 };
-
-// Runs answer on the next modal window that opens (polling from the event
-// loop, so it works from inside exec()). Gives up after timeoutMs.
-void AnswerNextModal(std::function<void(QWidget* modal)> answer, int timeoutMs = 10000);
-// Answers the next modal dialog with done(result).
-void AnswerNextDialog(int result);
