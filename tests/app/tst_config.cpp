@@ -6,6 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "frmboolinput.h"
+#include "frmdialog.h"
+#include "frminputstring.h"
+#include "frmmaskinput.h"
+#include "frmmessage.h"
+#include "frmmsgbox.h"
+#include "frmnuminput.h"
 #include "gcodesender.h"
 #include "inifile.h"
 #include "panelfixture.h"
@@ -47,6 +54,7 @@ class TestConfig : public QObject {
   void noPort();
   void missingDataFile_data();
   void missingDataFile();
+  void inputDialogsAtStartUp();
 };
 
 void TestConfig::defaultsWithoutFile() {
@@ -155,8 +163,8 @@ void TestConfig::missingDataFile() {
   // A working directory with every data file but one.
   QTemporaryDir work;
   const QString home = QDir::currentPath();
-  for (const char* name :
-       {"grbl_settings.txt", "grbl_tools.txt", "grbl_error.txt", "grbl_alarm.txt", "grbl_opt.txt"})
+  for (const char* name : {"grbl_settings.txt", "grbl_tools.txt", "grbl_error.txt",
+                           "grbl_alarm.txt", "grbl_opt.txt", "kbdlayout.txt", "kbdnumpad.txt"})
     if (missing != name) QVERIFY(QFile::copy(name, work.filePath(name)));
   QVERIFY(QDir::setCurrent(work.path()));
 
@@ -168,6 +176,33 @@ void TestConfig::missingDataFile() {
   QVERIFY(panel.Main->Terminated);
   panel.Main->close();
   QVERIFY(!QFile::exists(panel.IniPath()));
+}
+
+void TestConfig::inputDialogsAtStartUp() {
+  TPanelFixture hidden({}, false);
+  QVERIFY(!hidden.Main->frmInputString->Keyboard->Animate);
+
+  TPanelFixture panel;
+  TfrmMain* main = panel.Main;
+  // Made in the start-up order, as dialogs of the main screen.
+  const QList<QWidget*> order{main->frmDialog,   main->frmMaskInput, main->frmBoolInput,
+                              main->frmNumInput, main->frmMsgBox,    main->frmInputString,
+                              main->frmMessage};
+  QList<qsizetype> places;
+  for (QWidget* window : order) {
+    QVERIFY(window);
+    QCOMPARE(window->parentWidget(), main);
+    places << main->children().indexOf(window);
+  }
+  QVERIFY(std::is_sorted(places.begin(), places.end()));
+  QCOMPARE(main->frmMaskInput->size(), QSize(905, 331));
+  QCOMPARE(main->frmBoolInput->size(), QSize(740, 295));
+  QCOMPARE(main->frmNumInput->size(), QSize(585, 697));
+  QCOMPARE(main->frmInputString->size(), QSize(1087, 606));
+  // Both keyboards found their layout files; the text keyboard fades.
+  QCOMPARE(main->frmNumInput->Keyboard->Layouts.size(), 1);
+  QCOMPARE(main->frmInputString->Keyboard->Layouts.size(), 4);
+  QVERIFY(main->frmInputString->Keyboard->Animate);
 }
 
 QTEST_MAIN(TestConfig)
