@@ -64,6 +64,31 @@ QStringList RunSteps(TDialog& dialog, const QStringList& steps, bool& accepted, 
   return failures;
 }
 
+void AddStepColumns() {
+  QTest::addColumn<QString>("start");
+  QTest::addColumn<QStringList>("steps");
+  QTest::addColumn<bool>("accepted");
+  QTest::addColumn<QString>("value");  // what the caller holds afterwards
+  QTest::addColumn<QString>("field");
+}
+
+// One row of a table made with AddStepColumns, on a dialog of its own.
+template <typename TDialog>
+void CheckStepsRow() {
+  QFETCH(QString, start);
+  QFETCH(QStringList, steps);
+  QFETCH(bool, accepted);
+  QFETCH(QString, value);
+  QFETCH(QString, field);
+  TDialog dialog;
+  QString held = start;
+  bool closedWithOk = false;
+  QCOMPARE(RunSteps(dialog, steps, closedWithOk, held).join(u'|'), QString());
+  QCOMPARE(closedWithOk, accepted);
+  QCOMPARE(held, value);
+  QCOMPARE(dialog.edtValue->text(), field);
+}
+
 }  // namespace
 
 void TestKeyboardDialogs::initTestCase() {
@@ -72,11 +97,7 @@ void TestKeyboardDialogs::initTestCase() {
 }
 
 void TestKeyboardDialogs::numericKeys_data() {
-  QTest::addColumn<QString>("start");
-  QTest::addColumn<QStringList>("steps");
-  QTest::addColumn<bool>("accepted");
-  QTest::addColumn<QString>("value");  // what the caller holds afterwards
-  QTest::addColumn<QString>("field");
+  AddStepColumns();
 
   QTest::newRow("12.5: point ignored, minus, plus, AC and Enter give 0")
       << "12.5" << QStringList{"tap .>12.5", "tap ->-12.5", "tap +>12.5", "tap AC>", "tap Enter"}
@@ -109,63 +130,47 @@ void TestKeyboardDialogs::numericKeys_data() {
 }
 
 void TestKeyboardDialogs::numericKeys() {
-  QFETCH(QString, start);
-  QFETCH(QStringList, steps);
-  QFETCH(bool, accepted);
-  QFETCH(QString, value);
-  QFETCH(QString, field);
-  TfrmNumInput dialog;
-  QString held = start;
-  bool closedWithOk = false;
-  QCOMPARE(RunSteps(dialog, steps, closedWithOk, held).join(u'|'), QString());
-  QCOMPARE(closedWithOk, accepted);
-  QCOMPARE(held, value);
-  QCOMPARE(dialog.edtValue->text(), field);
+  CheckStepsRow<TfrmNumInput>();
 }
 
 void TestKeyboardDialogs::textKeys_data() {
-  QTest::addColumn<QString>("start");
-  QTest::addColumn<QStringList>("steps");
-  QTest::addColumn<bool>("accepted");
-  QTest::addColumn<QString>("value");
+  AddStepColumns();
 
   QTest::newRow("$10=2 from the physical keyboard")
       << "" << QStringList{"press $>$",    "press 1>$1",    "press 0>$10",
                            "press =>$10=", "press 2>$10=2", "press Return"}
-      << true << "$10=2";
+      << true << "$10=2"
+      << "$10=2";
   QTest::newRow("G0 X-5 from the physical keyboard")
-      << "" << QStringList{"press G0 X-5>G0 X-5", "press Enter"} << true << "G0 X-5";
+      << "" << QStringList{"press G0 X-5>G0 X-5", "press Enter"} << true << "G0 X-5"
+      << "G0 X-5";
   QTest::newRow("every printable character, the keypad's too")
       << "" << QStringList{"press ;,.'[]/\\`>;,.'[]/\\`", "press pad->;,.'[]/\\`-", "press Return"}
-      << true << ";,.'[]/\\`-";
+      << true << ";,.'[]/\\`-"
+      << ";,.'[]/\\`-";
   QTest::newRow("G0 X-5 by touch, each key typed once")
       << ""
       << QStringList{"tap G>G",      "tap 0>G0",     "tap Space>G0 ", "tap X>G0 X", "tap ->G0 X-",
                      "tap 5>G0 X-5", "tap <=>G0 X-", "tap 5>G0 X-5",  "tap Enter"}
-      << true << "G0 X-5";
+      << true << "G0 X-5"
+      << "G0 X-5";
   QTest::newRow("Left, Right and End move; Home, Delete, Up, Down, Tab, Insert do nothing")
       << "AC"
       << QStringList{"press Left", "press B",   "press Home",   "press Delete",  "press Up",
                      "press Down", "press Tab", "press Insert", "press Right",   "press Left",
                      "press Left", "press X",   "press End",    "press D>AXBCD", "press Return"}
-      << true << "AXBCD";
+      << true << "AXBCD"
+      << "AXBCD";
   QTest::newRow("on-screen Cancel leaves the caller's text")
-      << "$$" << QStringList{"tap A>$$A", "tap Cancel"} << false << "$$";
+      << "$$" << QStringList{"tap A>$$A", "tap Cancel"} << false << "$$"
+      << "$$A";
   QTest::newRow("physical Esc leaves the caller's text")
-      << "$$" << QStringList{"press B>$$B", "press Escape"} << false << "$$";
+      << "$$" << QStringList{"press B>$$B", "press Escape"} << false << "$$"
+      << "$$B";
 }
 
 void TestKeyboardDialogs::textKeys() {
-  QFETCH(QString, start);
-  QFETCH(QStringList, steps);
-  QFETCH(bool, accepted);
-  QFETCH(QString, value);
-  TfrmInputString dialog;
-  QString held = start;
-  bool closedWithOk = false;
-  QCOMPARE(RunSteps(dialog, steps, closedWithOk, held).join(u'|'), QString());
-  QCOMPARE(closedWithOk, accepted);
-  QCOMPARE(held, value);
+  CheckStepsRow<TfrmInputString>();
 }
 
 void TestKeyboardDialogs::layoutsOfTheFiles_data() {
