@@ -271,10 +271,12 @@ void TestKeyboardDialogs::promptAndCaret() {
     AnswerNextModal([&prompts, dialog, picture](QWidget*) {
       prompts << dialog->lblCaption->text();
       if (!picture.isEmpty()) KeepPicture(dialog, picture);
-      // Caret after the last character, nothing selected, the field focused.
-      if (dialog->edtValue->cursorPosition() != dialog->edtValue->text().size() ||
-          dialog->edtValue->hasSelectedText() || !dialog->edtValue->hasFocus())
-        prompts << QStringLiteral("caret wrong");
+      // Caret after the last character, nothing selected, the field takes
+      // the focus (whenever the window system makes the dialog active).
+      if (dialog->edtValue->cursorPosition() != dialog->edtValue->text().size())
+        prompts << QStringLiteral("caret not at the end");
+      if (dialog->edtValue->hasSelectedText()) prompts << QStringLiteral("text selected");
+      if (dialog->focusWidget() != dialog->edtValue) prompts << QStringLiteral("field unfocused");
       dialog->reject();
     });
   };
