@@ -16,9 +16,12 @@ class TPaintBox;
 class TReadoutLabel;
 class TfrmDialog;
 class TfrmHoldDialog;
+class TfrmJogWindow;
 class TfrmMessage;
 class TfrmMsgBox;
+class TfrmOverride;
 class TfrmReset;
+class TfrmSpindleSetup;
 class TfrmToolChange;
 
 // The main screen: the read-out of the machine on the left, the command
@@ -67,6 +70,9 @@ class TfrmMain : public QWidget {
   void btnSoftResetClick();
   void btnFloodClick();
   void btnMistClick();
+  void btnJogClick();
+  void btnSpindleClick();
+  void btnOverrideClick();
   void lblGRBLVersionClick();
 
   // Notices.
@@ -96,15 +102,15 @@ class TfrmMain : public QWidget {
   int TerminalLeft = 0;
   int TerminalTop = 0;
   bool TerminalVisible = false;
-  int JogFeedPercent = 50;
-  bool SpindleCWManual = true;
-  bool SpindleCCWManual = true;
   QString CurrentFolder;
 
   // The other windows, handed over once they exist (start-up order).
   TfrmDialog* frmDialog = nullptr;
   TfrmMsgBox* frmMsgBox = nullptr;
   TfrmMessage* frmMessage = nullptr;
+  TfrmJogWindow* frmJogWindow = nullptr;
+  TfrmSpindleSetup* frmSpindleSetup = nullptr;
+  TfrmOverride* frmOverride = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
   TfrmReset* frmReset = nullptr;

@@ -4,9 +4,12 @@
 #include "frmdialog.h"
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
+#include "frmjogwindow.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
+#include "frmoverride.h"
 #include "frmreset.h"
+#include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 
 TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComPort> port) {
@@ -14,6 +17,9 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   TfrmMain* main = frmMain.get();
   main->frmDialog = new TfrmDialog(main);
   main->frmMsgBox = new TfrmMsgBox(main);
+  main->frmJogWindow = new TfrmJogWindow(main);
+  main->frmSpindleSetup = new TfrmSpindleSetup(main);
+  main->frmOverride = new TfrmOverride(main);
   main->frmMessage = new TfrmMessage(main);
   frmImageProvider = std::make_unique<TfrmImageProvider>();
   main->frmHoldDialog = new TfrmHoldDialog(main);
