@@ -1,5 +1,6 @@
 #include "frmjogwindow.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -126,9 +127,18 @@ void TfrmJogWindow::UpdateJogDisplay() {
     return;
   }
   JogFeed = seekRate.Value * tbJogFeed->value() / 100.0;
-  lblJogFeed->setFont(font());
   lblJogFeed->setWordWrap(false);
-  lblJogFeed->setText(FormatJogFeed(JogFeed, tbJogFeed->value()));
+  lblJogFeed->setMinimumWidth(0);
+  lblJogFeed->setMaximumWidth(QWIDGETSIZE_MAX);
+  const QString text = FormatJogFeed(JogFeed, tbJogFeed->value());
+  // 43 px as designed; a feed of four digits gets smaller letters rather
+  // than running off the panel.
+  QFont feedFont = font();
+  const int room = width() - lblJogFeed->x() - 8;
+  while (feedFont.pixelSize() > 21 && QFontMetrics(feedFont).horizontalAdvance(text) > room)
+    feedFont.setPixelSize(feedFont.pixelSize() - 1);
+  lblJogFeed->setFont(feedFont);
+  lblJogFeed->setText(text);
   lblJogFeed->adjustSize();
 }
 

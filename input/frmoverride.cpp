@@ -28,6 +28,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
   button->setObjectName(name);
   button->setGeometry(geometry);
   button->setFocusPolicy(Qt::NoFocus);
+  // The captions are as wide as the narrow buttons allow at 43 px.
+  button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
   return button;
 }
 

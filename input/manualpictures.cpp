@@ -11,30 +11,29 @@
 namespace {
 
 // A broad arrow from the middle of the box towards one side (angle in
-// degrees, 0 pointing right, 90 down), with the axis and its sign in the
-// corner behind it.
+// degrees, 0 pointing right, 90 down), with the axis and its sign large
+// beside its tail: above it for the Z arrows, left of it for the X arrows.
 TSymbolPainter JogArrow(double angle, const QString& label) {
   return [angle, label](QPainter& p, const QRectF& box, const QColor& ink) {
     const double s = box.width();
+    const bool across = angle == 90 || angle == -90;  // X moves across the lathe's axis
     p.save();
-    p.translate(box.center());
+    p.translate(box.center() + (across ? QPointF(0.27 * s, 0) : QPointF(0, 0.2 * s)));
     p.rotate(angle);
-    const QPolygonF arrow({{0.50 * s, 0},
-                           {0.06 * s, -0.40 * s},
-                           {0.06 * s, -0.17 * s},
-                           {-0.30 * s, -0.17 * s},
-                           {-0.30 * s, 0.17 * s},
-                           {0.06 * s, 0.17 * s},
-                           {0.06 * s, 0.40 * s}});
+    const QPolygonF arrow({{0.55 * s, 0},
+                           {0.08 * s, -0.42 * s},
+                           {0.08 * s, -0.17 * s},
+                           {-0.45 * s, -0.17 * s},
+                           {-0.45 * s, 0.17 * s},
+                           {0.08 * s, 0.17 * s},
+                           {0.08 * s, 0.42 * s}});
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     p.drawPolygon(arrow);
     p.restore();
-    // The axis name sits on the side the arrow comes from, clear of it.
-    const QPointF back = QTransform().rotate(angle).map(QPointF(-0.40 * s, 0));
-    const QRectF corner(box.center() + back - QPointF(0.2 * s, 0.2 * s), QSizeF(0.4 * s, 0.4 * s));
-    const QRectF labelBox = angle == 0 || angle == 180 ? corner.translated(0, -0.36 * s)
-                                                       : corner.translated(-0.34 * s, 0);
+    const QRectF labelBox =
+        across ? QRectF(box.left() - 0.3 * s, box.top() + 0.22 * s, 0.62 * s, 0.56 * s)
+               : QRectF(box.left() + 0.19 * s, box.top() - 0.24 * s, 0.62 * s, 0.56 * s);
     DrawnSymbols::Text(p, labelBox, ink, label);
   };
 }

@@ -74,11 +74,6 @@ void TTrackBar::paintEvent(QPaintEvent*) {
   for (int dx : {-6, 0, 6})
     p.drawLine(thumb.center().x() + dx, thumb.top() + thumb.height() / 3, thumb.center().x() + dx,
                thumb.bottom() - thumb.height() / 3);
-  if (hasFocus()) {
-    p.setPen(QPen(accent, 1, Qt::DotLine));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
 }
 
 void TTrackBar::mousePressEvent(QMouseEvent* event) {

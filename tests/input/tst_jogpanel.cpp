@@ -148,6 +148,13 @@ void TestJogPanel::layoutAndFeedLine() {
   QCOMPARE(jog.lblJogFeed->text(), QStringLiteral("Feed: 500.0 mm/min (100%)"));
   jog.show();
   QCOMPARE(jog.lblJogFeed->text(), QStringLiteral("Feed: 25.0 mm/min (5%)"));
+
+  // A fast machine's feed line still fits the panel, in smaller letters.
+  TJogRig fast({"$25=4000.000"});
+  fast.Jog.tbJogFeed->setValue(100);
+  QCOMPARE(fast.Jog.lblJogFeed->text(), QStringLiteral("Feed: 4000.0 mm/min (100%)"));
+  QVERIFY(fast.Jog.lblJogFeed->geometry().right() < fast.Jog.width());
+  QVERIFY(fast.Jog.lblJogFeed->font().pixelSize() >= 21);
 }
 
 void TestJogPanel::stepCycleKeptBetweenOpenings() {
