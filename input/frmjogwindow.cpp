@@ -104,10 +104,12 @@ TfrmJogWindow::TfrmJogWindow(QWidget* parent)
   connect(btnClose, &QAbstractButton::clicked, this, [this] { accept(); });
 
   tmrJog.OnTimer = [this] { tmrJogTimer(); };
+  tmrCancelAgain.OnTimer = [this] { tmrCancelAgainTimer(); };
 }
 
 TfrmJogWindow::~TfrmJogWindow() {
   tmrJog.Stop();
+  tmrCancelAgain.Stop();
 }
 
 void TfrmJogWindow::showEvent(QShowEvent* event) {
@@ -160,6 +162,7 @@ void TfrmJogWindow::btnJogValueClick() {
 
 void TfrmJogWindow::JogButtonPressed(QAbstractButton* button) {
   const TJogDirection& direction = DirectionOf(button);
+  tmrCancelAgain.Stop();  // this hold's own release takes care of its lines
   tmrJog.Start();
   JogAxisText = QLatin1String(direction.format) + FormatJogStep(JogStep);
   HeldButton = button;
@@ -172,7 +175,30 @@ void TfrmJogWindow::JogButtonReleased() {
   tmrJog.Stop();
   JogAxisText.clear();
   HeldButton = nullptr;
-  if (GCodeSender) GCodeSender->JogCancel();
+  if (!GCodeSender) return;
+  GCodeSender->JogCancel();
+  if (JogLinesUnanswered()) {
+    CancelAgainTicks = 0;
+    tmrCancelAgain.Start();
+  }
+}
+
+bool TfrmJogWindow::JogLinesUnanswered() const {
+  const TCNC* cnc = GCodeSender ? GCodeSender->CNC : nullptr;
+  if (!cnc) return false;
+  for (const TPendingCommand& pending : cnc->PendingCommands)
+    if (pending.Tag == QLatin1String("#jog")) return true;
+  return false;
+}
+
+void TfrmJogWindow::tmrCancelAgainTimer() {
+  if (!GCodeSender || ++CancelAgainTicks > 200) {
+    tmrCancelAgain.Stop();
+    return;
+  }
+  if (JogLinesUnanswered()) return;
+  tmrCancelAgain.Stop();
+  GCodeSender->JogCancel();
 }
 
 void TfrmJogWindow::EndHold() {

@@ -47,6 +47,11 @@ class TfrmJogWindow : public QDialog {
   TTrackBar* tbJogFeed;
   TPictureButton* btnClose;
   TRepeatTimer tmrJog{200};
+  // After a release with increments still unanswered: one of them may reach
+  // the controller after the cancel and start moving. Once none is left
+  // unanswered the cancel goes out once more (checked every 10 ms, for at
+  // most two seconds).
+  TRepeatTimer tmrCancelAgain{10};
   TImageList ilJog;
 
   // The hold in progress: what has been sent and where the machine was.
@@ -62,7 +67,10 @@ class TfrmJogWindow : public QDialog {
   // The increments sent in this hold lead the machine by more than two steps.
   bool TooFarAhead() const;
   double HeldAxisPosition() const;
+  bool JogLinesUnanswered() const;
+  void tmrCancelAgainTimer();
 
   THoldTracker* Holds;
   QAbstractButton* HeldButton = nullptr;
+  int CancelAgainTicks = 0;
 };

@@ -105,6 +105,7 @@ class TestJogPanel : public QObject {
   void everyEndOfAHoldCancels_data() { HoldEndings_data(); }
   void everyEndOfAHoldCancels();
   void lostConnectionStopsRepeating();
+  void lateAnswerGetsASecondCancel();
   void incrementsDoNotRunFarAhead();
   void nothingSentWithoutAFeedOrInTheWrongState_data();
   void nothingSentWithoutAFeedOrInTheWrongState();
@@ -259,6 +260,37 @@ void TestJogPanel::lostConnectionStopsRepeating() {
   QTest::mouseRelease(rig.Jog.btnJogXB, Qt::LeftButton);
   machine.Run(1000);
   QCOMPARE(machine.Lines.size(), 2);
+}
+
+// An increment still unanswered at the release may reach the controller
+// after the cancel, find it idle and run: once it is answered, the cancel
+// goes out again.
+void TestJogPanel::lateAnswerGetsASecondCancel() {
+  TJogRig rig;
+  TfrmJogWindow& jog = rig.Jog;
+  jog.tmrCancelAgain.UseManualClock();
+  QTest::mousePress(jog.btnJogXF, Qt::LeftButton);
+  jog.tmrJog.Advance(200);
+  QTest::mouseRelease(jog.btnJogXF, Qt::LeftButton);
+  QCOMPARE(rig.Take(), QByteArray("$J=G91 G21 X0.01 F250.000\n\x85"));
+  jog.tmrCancelAgain.Advance(100);
+  QCOMPARE(rig.Take(), QByteArray());
+  rig.Port.Receive("ok\r\n");
+  jog.tmrCancelAgain.Advance(10);
+  QCOMPARE(rig.Take(), QByteArray("\x85"));
+  jog.tmrCancelAgain.Advance(1000);
+  QCOMPARE(rig.Take(), QByteArray());
+
+  // An answer that never comes: it gives up after two seconds.
+  QTest::mousePress(jog.btnJogXF, Qt::LeftButton);
+  jog.tmrJog.Advance(200);
+  QTest::mouseRelease(jog.btnJogXF, Qt::LeftButton);
+  rig.Take();
+  jog.tmrCancelAgain.Advance(2100);
+  QVERIFY(!jog.tmrCancelAgain.IsActive());
+  rig.Port.Receive("ok\r\n");
+  jog.tmrCancelAgain.Advance(100);
+  QCOMPARE(rig.Take(), QByteArray());
 }
 
 // At 5 % of 500 mm/min a 1 mm step takes 2.4 s while ticks come every
