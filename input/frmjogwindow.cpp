@@ -9,6 +9,7 @@
 #include "holdtracker.h"
 #include "manualformat.h"
 #include "manualpictures.h"
+#include "panelwidgets.h"
 #include "picturebutton.h"
 #include "tahomafont.h"
 #include "trackbar.h"
@@ -37,18 +38,11 @@ const TJogDirection& DirectionOf(const QAbstractButton* button) {
 }  // namespace
 
 TfrmJogWindow::TfrmJogWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      ilJog(QStringLiteral("ilJog"), QSize(128, 128), 4) {
-  setObjectName(QStringLiteral("frmJogWindow"));
-  setWindowTitle(QStringLiteral("Jog"));
-  resize(600, 800);
-  setFont(TahomaFont(43, false));
+    : QDialog(parent), ilJog(QStringLiteral("ilJog"), QSize(128, 128), 4) {
+  SetUpPanelWindow(this, QStringLiteral("frmJogWindow"), QStringLiteral("Jog"), 43);
   BuildJogPictures(ilJog);
-
-  lblCaption = new QLabel(QStringLiteral("CNC Jog panel"), this);
-  lblCaption->setObjectName(QStringLiteral("lblCaption"));
-  lblCaption->setGeometry(12, 7, 573, 58);
-  lblCaption->setAlignment(Qt::AlignCenter);
+  lblCaption = MakeCentredLabel(this, QStringLiteral("lblCaption"), QStringLiteral("CNC Jog panel"),
+                                QRect(12, 7, 573, 58));
 
   struct TPlace {
     TPictureButton** button;
@@ -79,10 +73,8 @@ TfrmJogWindow::TfrmJogWindow(QWidget* parent)
     *place.button = button;
   }
 
-  btnJogValue = new QPushButton(FormatJogStep(JogStep), this);
-  btnJogValue->setObjectName(QStringLiteral("btnJogValue"));
-  btnJogValue->setGeometry(216, 272, 160, 161);
-  btnJogValue->setFocusPolicy(Qt::NoFocus);
+  btnJogValue = MakeTextButton(this, QStringLiteral("btnJogValue"), FormatJogStep(JogStep),
+                               QRect(216, 272, 160, 161));
   connect(btnJogValue, &QPushButton::clicked, this, [this] { btnJogValueClick(); });
 
   lblJogFeed = new QLabel(this);

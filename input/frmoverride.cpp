@@ -7,40 +7,11 @@
 #include "gcodesender.h"
 #include "holdtracker.h"
 #include "manualformat.h"
-#include "manualpictures.h"
+#include "panelwidgets.h"
 #include "picturebutton.h"
-#include "tahomafont.h"
 
-namespace {
-
-QLabel* MakeHeading(QWidget* parent, const QString& name, const QString& text,
-                    const QRect& geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  label->setAlignment(Qt::AlignCenter);
-  return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QRect& geometry) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setGeometry(geometry);
-  button->setFocusPolicy(Qt::NoFocus);
-  // The captions are as wide as the narrow buttons allow at 43 px.
-  button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
-  return button;
-}
-
-}  // namespace
-
-TfrmOverride::TfrmOverride(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("frmOverride"));
-  setWindowTitle(QStringLiteral("Edit override"));
-  resize(600, 800);
-  setFont(TahomaFont(43, false));
+TfrmOverride::TfrmOverride(QWidget* parent) : QDialog(parent) {
+  SetUpPanelWindow(this, QStringLiteral("frmOverride"), QStringLiteral("Edit override"), 43);
 
   Holds = new THoldTracker(this);
   Holds->OnPress = [this](QAbstractButton* button) { FeedButtonDown(button); };
@@ -65,8 +36,8 @@ TfrmOverride::TfrmOverride(QWidget* parent)
       {&btnSpindle1i, "btnSpindle1i", "+1", {495, 491, 97, 102}, true, StepPlus1},
   };
   for (const TStepPlace& place : steps) {
-    QPushButton* button = MakeButton(this, QString::fromLatin1(place.name),
-                                     QString::fromLatin1(place.caption), place.geometry);
+    QPushButton* button = MakeTextButton(this, QString::fromLatin1(place.name),
+                                         QString::fromLatin1(place.caption), place.geometry);
     Steps.insert(button, {place.spindle, place.code});
     Holds->Watch(button);
     *place.button = button;
@@ -78,28 +49,28 @@ TfrmOverride::TfrmOverride(QWidget* parent)
       if (GCodeSender) command(*GCodeSender);
     });
   };
-  btnFeed100 = MakeButton(this, QStringLiteral("btnFeed100"), QStringLiteral("100"),
-                          QRect(240, 67, 129, 102));
+  btnFeed100 = MakeTextButton(this, QStringLiteral("btnFeed100"), QStringLiteral("100"),
+                              QRect(240, 67, 129, 102));
   click(btnFeed100, [](TGCodeSender& sender) { sender.FeedOverrideStep(Step100); });
-  btnSpindle100 = MakeButton(this, QStringLiteral("btnSpindle100"), QStringLiteral("100"),
-                             QRect(240, 491, 129, 102));
+  btnSpindle100 = MakeTextButton(this, QStringLiteral("btnSpindle100"), QStringLiteral("100"),
+                                 QRect(240, 491, 129, 102));
   click(btnSpindle100, [](TGCodeSender& sender) { sender.SpindleOverrideStep(Step100); });
-  btnRapid25 = MakeButton(this, QStringLiteral("btnRapid25"), QStringLiteral("25%"),
-                          QRect(64, 283, 129, 102));
+  btnRapid25 = MakeTextButton(this, QStringLiteral("btnRapid25"), QStringLiteral("25%"),
+                              QRect(64, 283, 129, 102));
   click(btnRapid25, [](TGCodeSender& sender) { sender.SetRapidOverride(25); });
-  btnRapid50 = MakeButton(this, QStringLiteral("btnRapid50"), QStringLiteral("50%"),
-                          QRect(240, 283, 129, 102));
+  btnRapid50 = MakeTextButton(this, QStringLiteral("btnRapid50"), QStringLiteral("50%"),
+                              QRect(240, 283, 129, 102));
   click(btnRapid50, [](TGCodeSender& sender) { sender.SetRapidOverride(50); });
-  btnRapid100 = MakeButton(this, QStringLiteral("btnRapid100"), QStringLiteral("100%"),
-                           QRect(416, 283, 129, 102));
+  btnRapid100 = MakeTextButton(this, QStringLiteral("btnRapid100"), QStringLiteral("100%"),
+                               QRect(416, 283, 129, 102));
   click(btnRapid100, [](TGCodeSender& sender) { sender.SetRapidOverride(100); });
 
-  lblFeedOver = MakeHeading(this, QStringLiteral("lblFeedOver"), QStringLiteral("Feed override"),
-                            QRect(12, 7, 573, 58));
-  lblRapidOver = MakeHeading(this, QStringLiteral("lblRapidOver"), QStringLiteral("Rapid override"),
-                             QRect(10, 215, 573, 58));
-  lblSpindleOver = MakeHeading(this, QStringLiteral("lblSpindleOver"),
-                               QStringLiteral("Spindle override"), QRect(20, 431, 573, 58));
+  lblFeedOver = MakeCentredLabel(this, QStringLiteral("lblFeedOver"),
+                                 QStringLiteral("Feed override"), QRect(12, 7, 573, 58));
+  lblRapidOver = MakeCentredLabel(this, QStringLiteral("lblRapidOver"),
+                                  QStringLiteral("Rapid override"), QRect(10, 215, 573, 58));
+  lblSpindleOver = MakeCentredLabel(this, QStringLiteral("lblSpindleOver"),
+                                    QStringLiteral("Spindle override"), QRect(20, 431, 573, 58));
 
   btnClose = MakePictureButton(this, QStringLiteral("btnClose"), QStringLiteral("ilButtons64"),
                                QStringLiteral("64_exit"), QRect(492, 704, 92, 85));

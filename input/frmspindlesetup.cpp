@@ -6,34 +6,18 @@
 #include "cnc.h"
 #include "gcodesender.h"
 #include "manualformat.h"
-#include "manualpictures.h"
+#include "panelwidgets.h"
 #include "picturebutton.h"
 #include "tahomafont.h"
 #include "trackbar.h"
 
-namespace {
+TfrmSpindleSetup::TfrmSpindleSetup(QWidget* parent) : QDialog(parent) {
+  SetUpPanelWindow(this, QStringLiteral("frmSpindleSetup"), QStringLiteral("Spindle setup"), 21);
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& geometry, int pixelHeight) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  label->setAlignment(Qt::AlignCenter);
-  label->setFont(TahomaFont(pixelHeight, false));
-  return label;
-}
-
-}  // namespace
-
-TfrmSpindleSetup::TfrmSpindleSetup(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("frmSpindleSetup"));
-  setWindowTitle(QStringLiteral("Spindle setup"));
-  resize(600, 800);
-  setFont(TahomaFont(21, false));
-
-  lblCaption = MakeLabel(this, QStringLiteral("lblCaption"), QRect(8, 8, 577, 52), 43);
-  lblCaption->setText(QStringLiteral("Spindle manual setup"));
-  lblSpindleSpeed = MakeLabel(this, QStringLiteral("lblSpindleSpeed"), QRect(24, 104, 545, 52), 43);
+  lblCaption = MakeCentredLabel(this, QStringLiteral("lblCaption"),
+                                QStringLiteral("Spindle manual setup"), QRect(8, 8, 577, 52), 43);
+  lblSpindleSpeed = MakeCentredLabel(this, QStringLiteral("lblSpindleSpeed"), QString(),
+                                     QRect(24, 104, 545, 52), 43);
 
   tbSpindleSpeed = new TTrackBar(QStringLiteral("tbSpindleSpeed"), this);
   tbSpindleSpeed->setGeometry(48, 184, 481, 103);
@@ -43,10 +27,10 @@ TfrmSpindleSetup::TfrmSpindleSetup(QWidget* parent)
   tbSpindleSpeed->SetThumbLength(80);
   tbSpindleSpeed->OnMouseUp = [this] { tbSpindleSpeedMouseUp(); };
 
-  lblSpindleSpeedMin =
-      MakeLabel(this, QStringLiteral("lblSpindleSpeedMin"), QRect(32, 288, 97, 25), 21);
-  lblSpindleSpeedMax =
-      MakeLabel(this, QStringLiteral("lblSpindleSpeedMax"), QRect(448, 296, 105, 25), 21);
+  lblSpindleSpeedMin = MakeCentredLabel(this, QStringLiteral("lblSpindleSpeedMin"), QString(),
+                                        QRect(32, 288, 97, 25));
+  lblSpindleSpeedMax = MakeCentredLabel(this, QStringLiteral("lblSpindleSpeedMax"), QString(),
+                                        QRect(448, 296, 105, 25));
 
   btnCW = MakePictureButton(this, QStringLiteral("btnCW"), QStringLiteral("ilButtons128"),
                             QStringLiteral("128_spindel_l"), QRect(56, 352, 201, 209));

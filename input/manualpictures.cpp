@@ -5,7 +5,6 @@
 
 #include "buttonpictures.h"
 #include "drawnsymbols.h"
-#include "picturebutton.h"
 #include "picturecatalog.h"
 
 namespace {
@@ -60,16 +59,4 @@ int LargePictureIndex(const QString& name) {
 
 int SmallPictureIndex(const QString& name) {
   return IndexIn(SmallButtonSources(), name);
-}
-
-TPictureButton* MakePictureButton(QWidget* parent, const QString& name, const QString& listName,
-                                  const QString& picture, const QRect& geometry) {
-  auto* button = new TPictureButton(parent);
-  button->setObjectName(name);
-  const int index = listName == QLatin1String("ilButtons64") ? SmallPictureIndex(picture)
-                                                             : LargePictureIndex(picture);
-  button->SetImages(listName, index);
-  button->setGeometry(geometry);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
 }

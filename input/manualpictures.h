@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 
 #include "imagelist.h"
-
-class QWidget;
-class TPictureButton;
 
 // Pictures of the manual panels.
 
@@ -19,7 +15,3 @@ void BuildJogPictures(TImageList& list);
 // provider exists (the panels are made before it); -1 when there is none.
 int LargePictureIndex(const QString& name);
 int SmallPictureIndex(const QString& name);
-
-// A picture button of the named list and picture, without focus.
-TPictureButton* MakePictureButton(QWidget* parent, const QString& name, const QString& listName,
-                                  const QString& picture, const QRect& geometry);
