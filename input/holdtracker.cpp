@@ -51,7 +51,7 @@ THoldTracker::THoldTracker(QWidget* window) : QObject(window), Window(window) {
 THoldTracker::~THoldTracker() {
   // Going away with the window: nothing is left to call back.
   OnRelease = nullptr;
-  if (InHold) qApp->removeEventFilter(this);
+  if (InHold && qApp) qApp->removeEventFilter(this);
 }
 
 void THoldTracker::Watch(QAbstractButton* button) {
