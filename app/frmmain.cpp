@@ -10,6 +10,9 @@
 #include "cnc.h"
 #include "frmholddialog.h"
 #include "frminputstring.h"
+#include "frmjogwindow.h"
+#include "frmoverride.h"
+#include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
 #include "inifile.h"
@@ -18,6 +21,7 @@
 #include "panelstyle.h"
 #include "readoutlabel.h"
 #include "serialcomport.h"
+#include "trackbar.h"
 
 namespace {
 
@@ -53,6 +57,10 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
 TfrmMain::~TfrmMain() {
   // The sender and the link call back into this window; silence them first.
   if (GCodeSender) GCodeSender->StatusTimer.stop();
+  // The panels outlive the sender by a moment (they are children).
+  if (frmJogWindow) frmJogWindow->GCodeSender = nullptr;
+  if (frmSpindleSetup) frmSpindleSetup->GCodeSender = nullptr;
+  if (frmOverride) frmOverride->GCodeSender = nullptr;
   GCodeSender.reset();
   CNC.reset();
 }
@@ -134,6 +142,9 @@ void TfrmMain::ConnectEvents() {
   sender->OnToolChangeRequest = [this](const QString& line) { return ToolChangeRequest(line); };
   CNC->OnConnectionLost = [this, sender](const QString& reason) {
     sender->HandleConnectionLost(reason);
+    // A held jog or override button stops repeating at once.
+    if (frmJogWindow) frmJogWindow->EndHold();
+    if (frmOverride) frmOverride->EndHold();
     ShowConnectionLost(reason);
   };
   CNC->OnLinkProblem = [this](const QString& problem) { ShowLinkProblem(problem); };
@@ -158,9 +169,12 @@ void TfrmMain::FormShow() {
   btnMist->setVisible(IniFile->ReadBool(Main, QStringLiteral("MistEnabled"), true));
   btnKillAlarm->setVisible(IniFile->ReadBool(Main, QStringLiteral("KillAlarmEnabled"), true));
   btnSoftReset->setVisible(IniFile->ReadBool(Main, QStringLiteral("SoftResetEnabled"), true));
-  JogFeedPercent = IniFile->ReadInteger(Jog, QStringLiteral("JogFeedPercent"), 50);
-  SpindleCWManual = IniFile->ReadBool(Spindle, QStringLiteral("SpindleCWManual"), true);
-  SpindleCCWManual = IniFile->ReadBool(Spindle, QStringLiteral("SpindleCCWManual"), true);
+  frmJogWindow->tbJogFeed->setValue(
+      IniFile->ReadInteger(Jog, QStringLiteral("JogFeedPercent"), 50));
+  frmSpindleSetup->btnCW->setEnabled(
+      IniFile->ReadBool(Spindle, QStringLiteral("SpindleCWManual"), true));
+  frmSpindleSetup->btnCCW->setEnabled(
+      IniFile->ReadBool(Spindle, QStringLiteral("SpindleCCWManual"), true));
   CurrentFolder = IniFile->ReadString(Main, QStringLiteral("CurrentFolder"), ProgramFolder);
   GCodeExtensions =
       IniFile->ReadString(Main, QStringLiteral("GCodeExtensions"), QStringLiteral(".gcode"));
@@ -170,6 +184,10 @@ void TfrmMain::FormShow() {
   }
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
+  frmJogWindow->GCodeSender = GCodeSender.get();
+  PlaceBesideDRO(frmJogWindow);
+  frmSpindleSetup->GCodeSender = GCodeSender.get();
+  frmOverride->GCodeSender = GCodeSender.get();
   WaitingForController();
   GCodeSender->StatusTimer.start();
 }
@@ -192,9 +210,11 @@ bool TfrmMain::WriteSettings() {
     IniFile->WriteBool(Main, QStringLiteral("KillAlarmEnabled"), !btnKillAlarm->isHidden());
     IniFile->WriteBool(Main, QStringLiteral("SoftResetEnabled"), !btnSoftReset->isHidden());
 
-    IniFile->WriteInteger(Jog, QStringLiteral("JogFeedPercent"), JogFeedPercent);
-    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCWManual"), SpindleCWManual);
-    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCCWManual"), SpindleCCWManual);
+    IniFile->WriteInteger(Jog, QStringLiteral("JogFeedPercent"), frmJogWindow->tbJogFeed->value());
+    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCWManual"),
+                       frmSpindleSetup->btnCW->isEnabled());
+    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCCWManual"),
+                       frmSpindleSetup->btnCCW->isEnabled());
     IniFile->WriteString(QStringLiteral("COMPORT"), QStringLiteral("GRBLComPort"), Port->Name());
     IniFile->WriteString(Main, QStringLiteral("CurrentFolder"), CurrentFolder);
   } catch (const std::exception& error) {

@@ -18,11 +18,14 @@ class TfrmBoolInput;
 class TfrmDialog;
 class TfrmHoldDialog;
 class TfrmInputString;
+class TfrmJogWindow;
 class TfrmMaskInput;
 class TfrmMessage;
 class TfrmMsgBox;
 class TfrmNumInput;
+class TfrmOverride;
 class TfrmReset;
+class TfrmSpindleSetup;
 class TfrmToolChange;
 
 // The main screen: the read-out of the machine on the left, the command
@@ -71,6 +74,9 @@ class TfrmMain : public QWidget {
   void btnSoftResetClick();
   void btnFloodClick();
   void btnMistClick();
+  void btnJogClick();
+  void btnSpindleClick();
+  void btnOverrideClick();
   void lblGRBLVersionClick();
 
   // Notices.
@@ -100,9 +106,6 @@ class TfrmMain : public QWidget {
   int TerminalLeft = 0;
   int TerminalTop = 0;
   bool TerminalVisible = false;
-  int JogFeedPercent = 50;
-  bool SpindleCWManual = true;
-  bool SpindleCCWManual = true;
   QString CurrentFolder;
 
   // The other windows, handed over once they exist (start-up order).
@@ -114,6 +117,9 @@ class TfrmMain : public QWidget {
   TfrmInputString* frmInputString = nullptr;
   TfrmMsgBox* frmMsgBox = nullptr;
   TfrmMessage* frmMessage = nullptr;
+  TfrmJogWindow* frmJogWindow = nullptr;
+  TfrmSpindleSetup* frmSpindleSetup = nullptr;
+  TfrmOverride* frmOverride = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
   TfrmReset* frmReset = nullptr;

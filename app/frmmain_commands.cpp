@@ -7,9 +7,12 @@
 #include "cnc.h"
 #include "frmdialog.h"
 #include "frmholddialog.h"
+#include "frmjogwindow.h"
 #include "frmmain.h"
 #include "frmmessage.h"
+#include "frmoverride.h"
 #include "frmreset.h"
+#include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
 #include "readoutformat.h"
@@ -64,9 +67,12 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnStopGCode, [this] { btnStopGCodeClick(); });
   OnClick(btnFlood, [this] { btnFloodClick(); });
   OnClick(btnMist, [this] { btnMistClick(); });
-  // Terminal, Jog, View GCode, settings editor, Tool Library, Override,
-  // Spindle and Options open screens that are not part of the panel yet;
-  // until they are, these buttons do nothing.
+  OnClick(btnJog, [this] { btnJogClick(); });
+  OnClick(btnSpindle, [this] { btnSpindleClick(); });
+  OnClick(btnOverride, [this] { btnOverrideClick(); });
+  // Terminal, View GCode, settings editor, Tool Library and Options open
+  // screens that are not part of the panel yet; until they are, these
+  // buttons do nothing.
 
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
@@ -150,6 +156,21 @@ void TfrmMain::btnMistClick() {
   else
     GCodeSender->MistOn();
   TakeFocusAway(this);
+}
+
+// The jog panel was placed once, in the show step.
+void TfrmMain::btnJogClick() {
+  frmJogWindow->exec();
+}
+
+void TfrmMain::btnSpindleClick() {
+  PlaceBesideDRO(frmSpindleSetup);
+  frmSpindleSetup->exec();
+}
+
+void TfrmMain::btnOverrideClick() {
+  PlaceBesideDRO(frmOverride);
+  frmOverride->exec();
 }
 
 void TfrmMain::lblGRBLVersionClick() {

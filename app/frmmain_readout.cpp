@@ -5,6 +5,7 @@
 #include "cnc.h"
 #include "comport.h"
 #include "frmmain.h"
+#include "frmoverride.h"
 #include "gcodesender.h"
 #include "paintbox.h"
 #include "panelstyle.h"
@@ -139,6 +140,8 @@ void TfrmMain::ShowStatus() {
   lblWorkingTime->SetText(FormatWorkingTime(sender.ElapsedTime()));
   ShowProgress();
   lblError->SetText(sender.LastMessage());
+  // Whether the override panel is open or not.
+  if (frmOverride) frmOverride->ShowOverrides(cnc.Overrides);
   if (!ConnectionLost)
     lblGRBLVersion->SetText(FormatVersionBar(cnc.MachineName, cnc.Version, Port->Name()));
 }

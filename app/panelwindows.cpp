@@ -6,11 +6,14 @@
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
 #include "frminputstring.h"
+#include "frmjogwindow.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmoverride.h"
 #include "frmreset.h"
+#include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 
 TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComPort> port) {
@@ -22,6 +25,9 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmNumInput = new TfrmNumInput(main);
   main->frmMsgBox = new TfrmMsgBox(main);
   main->frmInputString = new TfrmInputString(main);
+  main->frmJogWindow = new TfrmJogWindow(main);
+  main->frmSpindleSetup = new TfrmSpindleSetup(main);
+  main->frmOverride = new TfrmOverride(main);
   main->frmMessage = new TfrmMessage(main);
   frmImageProvider = std::make_unique<TfrmImageProvider>();
   main->frmHoldDialog = new TfrmHoldDialog(main);
