@@ -146,6 +146,7 @@ class TfrmMain : public QWidget {
   void WaitingForController();
   void ShowNoController();
   void SkinChanged();
+  void KeepToolRightOfIndicators();
   // The version bar: before + port + after, the port shortened in its
   // middle when the whole does not fit left of the state text.
   void SetVersionBar(const QString& before, const QString& after = QString());

@@ -78,8 +78,7 @@ void TfrmMain::BuildReadout() {
   lblProbe->PlaceRight(433, 416);
   lblCurrentTool = Label(QStringLiteral("lblCurrentTool"), QStringLiteral("TOOL"), 21, spnDRO);
   lblCurrentTool->PlaceRight(672, 416);
-  // Right of the indicators, whatever the tool is called.
-  lblCurrentTool->SetElided(Qt::ElideRight, 672 - (433 + IndicatorGap));
+  KeepToolRightOfIndicators();
   lblCurrentTool->OnClick = [this] { lblGRBLVersionClick(); };
 
   spnCommands = MakePanel(QStringLiteral("spnCommands"), QRect(0, 448, 681, 161), this);
@@ -127,6 +126,7 @@ void TfrmMain::ShowStatus() {
   lblYLimit->setVisible(false);
   lblDoor->setVisible(cnc.PinDoor);
   lblProbe->setVisible(cnc.PinProbe);
+  KeepToolRightOfIndicators();
 
   const TCNCTool* tool = sender.CurrentTool.get();
   lblCurrentTool->SetText(tool ? FormatToolLabel(tool->ID, tool->Name) : FormatToolLabel({}, {}));
@@ -147,6 +147,16 @@ void TfrmMain::ShowStatus() {
   ShowProgress();
   lblError->SetText(sender.LastMessage());
   if (!ConnectionLost) SetVersionBar(FormatVersionBar(cnc.MachineName, cnc.Version, QString()));
+}
+
+void TfrmMain::KeepToolRightOfIndicators() {
+  // The tool's name may use the row up to the last indicator shown; a name
+  // longer than that is shortened, never drawn over an indicator.
+  int left = lblX->x();
+  for (const TReadoutLabel* indicator : {lblXLimit, lblYLimit, lblZLimit, lblDoor, lblProbe})
+    if (!indicator->isHidden())
+      left = std::max(left, indicator->geometry().right() + 1 + IndicatorGap);
+  lblCurrentTool->SetElided(Qt::ElideRight, lblCurrentTool->geometry().right() + 1 - left);
 }
 
 void TfrmMain::ShowProgress() {

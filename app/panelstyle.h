@@ -27,5 +27,6 @@ QMessageBox::StandardButton ShowPanelError(QWidget* parent, const QString& text,
                                            QMessageBox::StandardButton button = QMessageBox::Ok);
 // Sizes of those boxes.
 inline constexpr int PanelBoxTextPixels = 43;
+inline constexpr int PanelBoxTextWidth = 760;
 inline constexpr int PanelBoxButtonWidth = 160;
 inline constexpr int PanelBoxButtonHeight = 80;

@@ -1,5 +1,6 @@
 #include "screencontrast.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QWidget>
 #include <algorithm>
@@ -29,42 +30,47 @@ QList<TDrawnLabel> MeasureLabels(QWidget* window, QWidget* panel) {
     const QRect box = label->geometry() & behind.rect();
     if (box.isEmpty()) continue;
     label->show();
-    // Only the label's own rectangle changes; the rest is taken from behind.
-    QImage drawn = behind;
-    const QImage labelArea = window->grab(box.translated(area.topLeft()))
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab(box.translated(area.topLeft()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
     label->hide();
-    for (int y = 0; y < labelArea.height(); ++y)
-      for (int x = 0; x < labelArea.width(); ++x)
-        drawn.setPixel(box.left() + x, box.top() + y, labelArea.pixel(x, y));
+    auto drawnAt = [&](int x, int y) {
+      return reinterpret_cast<const QRgb*>(drawn.constScanLine(y - box.top()))[x - box.left()];
+    };
+    auto behindAt = [&](int x, int y) {
+      return reinterpret_cast<const QRgb*>(behind.constScanLine(y))[x];
+    };
     // The pixel that changed most is fully covered by a glyph: its colour is
     // the text colour. Every pixel that changed noticeably is glyph.
     int strongest = 0;
     QRgb text = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x) {
-        const int distance = ChannelDistance(drawn.pixel(x, y), behind.pixel(x, y));
+        const int distance = ChannelDistance(drawnAt(x, y), behindAt(x, y));
         if (distance > strongest) {
           strongest = distance;
-          text = drawn.pixel(x, y);
+          text = drawnAt(x, y);
         }
       }
+    if (strongest == 0) continue;
     TDrawnLabel result{label->objectName(), QColor(text), QRect(), 21.0, 21.0};
+    QHash<QRgb, double> contrastOf;
     QList<double> contrasts;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x) {
-        if (ChannelDistance(drawn.pixel(x, y), behind.pixel(x, y)) < 16) continue;
+        const QRgb ground = behindAt(x, y);
+        if (ChannelDistance(drawnAt(x, y), ground) < 16) continue;
         result.glyphs |= QRect(x, y, 1, 1);
-        contrasts << ContrastRatio(result.text, QColor(behind.pixel(x, y)));
+        auto known = contrastOf.find(ground);
+        if (known == contrastOf.end())
+          known = contrastOf.insert(ground, ContrastRatio(result.text, QColor(ground)));
+        contrasts << known.value();
       }
-    if (!contrasts.isEmpty()) {
-      std::sort(contrasts.begin(), contrasts.end());
-      result.worstContrast = contrasts.first();
-      result.medianContrast = contrasts[contrasts.size() / 2];
-    }
+    std::sort(contrasts.begin(), contrasts.end());
+    result.worstContrast = contrasts.first();
+    result.medianContrast = contrasts[contrasts.size() / 2];
     result.glyphs.translate(area.topLeft());
-    if (strongest > 0) measured << result;
+    measured << result;
   }
   for (QLabel* label : labels) label->show();
   return measured;
