@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
@@ -100,7 +101,6 @@ class TestLegibility : public QObject {
 
  private slots:
   void initTestCase();
-  void readoutContrast_data();
   void readoutContrast();
   void stateMarksStandClearOfTheDigits();
   void toolLabelStaysRightOfTheIndicators_data();
@@ -114,65 +114,96 @@ class TestLegibility : public QObject {
   void toolPromptFitsLongNames_data();
   void toolPromptFitsLongNames();
   void startUpErrorBoxForTouch();
+  void cleanupTestCase();
+
+ private:
+  // A greeted panel shared by the rows of one test function that only need
+  // one to receive reports; making the windows is the slow part.
+  TPanelFixture& Greeted();
+  std::unique_ptr<TPanelFixture> greeted;
+  QByteArray greetedFor;
 };
+
+TPanelFixture& TestLegibility::Greeted() {
+  // A new one for each function: panels made in between replace the picture
+  // lists this one looks its pictures up in.
+  if (!greeted || greetedFor != QTest::currentTestFunction()) {
+    greeted.reset();
+    greeted = std::make_unique<TPanelFixture>();
+    greeted->Greet();
+    greetedFor = QTest::currentTestFunction();
+  }
+  return *greeted;
+}
+
+void TestLegibility::cleanupTestCase() {
+  greeted.reset();
+}
 
 void TestLegibility::initTestCase() {
   RegisterPanelFonts();
 }
 
-void TestLegibility::readoutContrast_data() {
-  QTest::addColumn<QString>("skin");
-  for (const QString& skin : TSkinLayer::BuiltInSkins()) QTest::newRow(qPrintable(skin)) << skin;
-}
-
 // Every text of the main screen's left side reaches 4.5 : 1 against every
-// pixel behind its glyphs, over every state picture at the default blend,
-// the red ones included.
+// pixel behind its glyphs, over every state picture at the default blend, in
+// every built-in skin, the red ones included. The texts below the read-out
+// stand on the plain background; they are measured once and after the lost
+// connection has turned the version bar red.
 void TestLegibility::readoutContrast() {
-  QFETCH(QString, skin);
-  TPanelFixture panel(IniWithSkin(skin), false);
+  TPanelFixture panel({}, false);
   MakeBusyPanel(panel);
-  QStringList failures, table;
-  QList<QImage> readouts;
+  TSkinLayer& skin = TSkinLayer::Instance();
+  QStringList failures;
+  QMap<QString, QStringList> table;
+  QMap<QString, QList<QImage>> readouts;
   for (const QString& state : States) {
     ShowState(panel, state);
-    double readout = 21, red = 21;
-    for (QWidget* part : TextPanels(panel.Main))
-      for (const TDrawnLabel& label : MeasureLabels(panel.Main, part)) {
-        const bool isRed = label.text.red() > 2 * label.text.green();
-        (isRed ? red : readout) = qMin(isRed ? red : readout, label.worstContrast);
-        if (label.worstContrast < 4.5)
-          failures << QStringLiteral("%1 %2: %3 (text %4)")
-                          .arg(state, label.name)
-                          .arg(label.worstContrast, 0, 'f', 2)
-                          .arg(label.text.name());
+    const bool below = state == States.first() || state == States.last();
+    for (const QString& skinName : TSkinLayer::BuiltInSkins()) {
+      skin.SetSkinName(skinName);
+      double readout = 21, red = 21;
+      for (QWidget* part : TextPanels(panel.Main)) {
+        if (part != panel.Main->spnDRO && !below) continue;
+        for (const TDrawnLabel& label : MeasureLabels(panel.Main, part)) {
+          const bool isRed = label.text.red() > 2 * label.text.green();
+          (isRed ? red : readout) = qMin(isRed ? red : readout, label.worstContrast);
+          if (label.worstContrast < 4.5)
+            failures << QStringLiteral("%1, %2, %3: %4 (text %5)")
+                            .arg(skinName, state, label.name)
+                            .arg(label.worstContrast, 0, 'f', 2)
+                            .arg(label.text.name());
+        }
       }
-    table << QStringLiteral("%1: texts %2, red %3")
-                 .arg(state)
-                 .arg(readout, 0, 'f', 1)
-                 .arg(red, 0, 'f', 1);
-    KeepShot(panel.Main->grab().toImage(), skin.section(u' ', 0, 0) + u'-' + state);
-    readouts << panel.Main->grab(panel.Main->spnDRO->geometry()).toImage();
+      table[skinName] << QStringLiteral("%1: texts %2, red %3")
+                             .arg(state)
+                             .arg(readout, 0, 'f', 1)
+                             .arg(red, 0, 'f', 1);
+      const QString shotName = skinName.section(u' ', 0, 0);
+      KeepShot(panel.Main->grab().toImage(), shotName + u'-' + state);
+      if (!ShotFolder().isEmpty())
+        readouts[shotName] << panel.Main->grab(panel.Main->spnDRO->geometry()).toImage();
+    }
   }
-  KeepShot(ReadoutSheet(readouts), skin.section(u' ', 0, 0) + QStringLiteral("-readouts"));
-  qInfo().noquote() << skin << "lowest contrast:" << table.join(QStringLiteral("; "));
+  skin.SetSkinName(TSkinLayer::DefaultSkin());
+  for (auto it = readouts.begin(); it != readouts.end(); ++it)
+    KeepShot(ReadoutSheet(it.value()), it.key() + QStringLiteral("-readouts"));
+  for (auto it = table.begin(); it != table.end(); ++it)
+    qInfo().noquote() << it.key() << "lowest contrast:" << it.value().join(QStringLiteral("; "));
   QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
 }
 
 // With the largest values the read-out shows, no glyph reaches into the band
 // that carries the state's word, symbol and note.
 void TestLegibility::stateMarksStandClearOfTheDigits() {
-  TPanelFixture panel;
-  MakeBusyPanel(panel);
+  TPanelFixture& panel = Greeted();
   panel.Receive({"<Alarm|MPos:-88888.888,0,-88888.888|FS:1500,88888|Pn:XZDP>"});
   QVERIFY(panel.Main->lblXpos->text().startsWith(QStringLiteral("-88888.")));
   const QRect band =
       StateMarkBand().toAlignedRect().translated(panel.Main->pbStatus->mapTo(panel.Main, QPoint()));
   for (const TDrawnLabel& label : MeasureLabels(panel.Main, panel.Main->spnDRO))
-    QVERIFY2(!label.glyphs.intersects(band), qPrintable(QStringLiteral("%1 at %2,%3 to %4")
+    QVERIFY2(!label.glyphs.intersects(band), qPrintable(QStringLiteral("%1 from y %2 to %3")
                                                             .arg(label.name)
                                                             .arg(label.glyphs.top())
-                                                            .arg(label.glyphs.left())
                                                             .arg(label.glyphs.bottom())));
 }
 
@@ -203,8 +234,7 @@ void TestLegibility::toolLabelStaysRightOfTheIndicators() {
   QFETCH(QString, pins);
   QFETCH(QString, lastIndicator);
   QFETCH(bool, shortened);
-  TPanelFixture panel;
-  panel.Greet();
+  TPanelFixture& panel = Greeted();
   TGCodeSender& sender = *panel.Main->GCodeSender;
   auto tool = std::make_shared<TCNCTool>(*sender.ToolByNumber(1));
   tool->Name = name;
@@ -290,28 +320,23 @@ void TestLegibility::doorNotes_data() {
 void TestLegibility::doorNotes() {
   QFETCH(QString, state);
   QFETCH(QString, note);
-  TPanelFixture panel;
-  panel.Greet();
-  panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0|Pn:D>").arg(state)});
-  QCOMPARE(panel.Main->StatusNote, note);
-  QVERIFY(panel.Main->StatusPicture == StatusPicture(StatusPictureDoor));
-  const QImage drawn = panel.Main->pbStatus->grab().toImage();
+  TfrmMain* main = Greeted().Main;
+  Greeted().Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0|Pn:D>").arg(state)});
+  QCOMPARE(main->StatusNote, note);
+  QVERIFY(main->StatusPicture == StatusPicture(StatusPictureDoor));
+  const QImage drawn = main->pbStatus->grab().toImage();
   KeepShot(drawn, QStringLiteral("door-") + state);
-  // The note is drawn: the picture differs from the bare door picture in
-  // the band only.
-  TPanelFixture bare;
-  bare.Greet();
-  bare.Receive({"<Door|MPos:0,0,0|FS:0,0>"});
-  bare.Main->StatusNote.clear();
-  const QImage without = bare.Main->pbStatus->grab().toImage();
+  // The note is drawn, in the band only.
+  main->StatusNote.clear();
+  const QImage without = main->pbStatus->grab().toImage();
   QVERIFY(drawn != without);
   const QRect band = StateMarkBand().toAlignedRect();
   QCOMPARE(drawn.copy(0, 0, drawn.width(), band.top()),
            without.copy(0, 0, drawn.width(), band.top()));
 
   // Another state takes the note away.
-  panel.Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
-  QVERIFY(panel.Main->StatusNote.isEmpty());
+  Greeted().Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
+  QVERIFY(main->StatusNote.isEmpty());
 }
 
 // Before the first greeting and after a lost connection the picture says
@@ -375,9 +400,9 @@ void TestLegibility::toolPromptFitsLongNames_data() {
 void TestLegibility::toolPromptFitsLongNames() {
   QFETCH(QString, name);
   QFETCH(bool, smaller);
-  TPanelFixture panel;
-  TfrmToolChange* prompt = panel.Main->frmToolChange;
-  TCNCTool tool = *panel.Main->GCodeSender->ToolByNumber(2);
+  TfrmMain* main = Greeted().Main;
+  TfrmToolChange* prompt = main->frmToolChange;
+  TCNCTool tool = *main->GCodeSender->ToolByNumber(2);
   tool.Name = name;
   prompt->SetRequest(QStringLiteral("M6T2"), &tool);
   prompt->ArrangeLayout();
