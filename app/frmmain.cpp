@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "cnc.h"
@@ -43,9 +42,6 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
   setFixedSize(1280, 800);
   setCursor(Qt::PointingHandCursor);
   setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, PlainBackground);
-  setPalette(background);
 
   ProgramFolder = FolderWithSeparator(
       programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
@@ -55,6 +51,7 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
 }
 
 TfrmMain::~TfrmMain() {
+  TSkinLayer::Instance().OnSkinChanged = nullptr;
   // The sender and the link call back into this window; silence them first.
   if (GCodeSender) GCodeSender->StatusTimer.stop();
   // The panels outlive the sender by a moment (they are children).
@@ -70,6 +67,8 @@ void TfrmMain::FormCreate() {
   StatusPicture = QImage();
   IniFile = std::make_unique<TIniFile>(ProgramFolder + QStringLiteral("velmora.ini"));
 
+  TSkinLayer::Instance().OnSkinChanged = [this] { SkinChanged(); };
+  SkinChanged();
   TSkinLayer::Instance().Apply(IniFile->ReadString(Main, QStringLiteral("Theme"), QString()),
                                IniFile->ReadInteger(Main, QStringLiteral("HUEOffset"), 0),
                                IniFile->ReadInteger(Main, QStringLiteral("Saturation"), 0),
@@ -82,10 +81,9 @@ void TfrmMain::FormCreate() {
   if (!Port) Port = std::make_unique<TSerialComPort>(TComPortSettings::Read(*IniFile));
   CNC = std::make_unique<TCNC>(Port.get());
   if (!Port->Connected()) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"),
-                    QStringLiteral("No COM port found. Check .INI file!"), QMessageBox::Abort);
-    box.setInformativeText(QStringLiteral("Port %1: %2").arg(Port->Name(), Port->ErrorText()));
-    box.exec();
+    ShowPanelError(this, QStringLiteral("No COM port found. Check .INI file!"),
+                   QStringLiteral("Port %1: %2").arg(Port->Name(), Port->ErrorText()),
+                   QMessageBox::Abort);
     Terminated = true;
     TerminateReason = QStringLiteral("no port");
   }
@@ -112,10 +110,17 @@ void TfrmMain::FormCreate() {
   ConnectEvents();
 }
 
+void TfrmMain::SkinChanged() {
+  // The background comes from the skin like every window's; the fixed
+  // colour applies only when no skin draws the windows.
+  QPalette background;
+  if (!TSkinLayer::Instance().Active) background.setColor(QPalette::Window, PlainBackground);
+  setPalette(background);
+  RefreshWarningReds(this);
+}
+
 void TfrmMain::StopStartUp(const QString& reason) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"),
-                  QStringLiteral("Velmora cannot start:\n%1").arg(reason), QMessageBox::Abort);
-  box.exec();
+  ShowPanelError(this, QStringLiteral("Velmora cannot start:"), reason, QMessageBox::Abort);
   Terminated = true;
   TerminateReason = reason;
 }
@@ -218,7 +223,8 @@ bool TfrmMain::WriteSettings() {
     IniFile->WriteString(QStringLiteral("COMPORT"), QStringLiteral("GRBLComPort"), Port->Name());
     IniFile->WriteString(Main, QStringLiteral("CurrentFolder"), CurrentFolder);
   } catch (const std::exception& error) {
-    QMessageBox::critical(this, QStringLiteral("Velmora"), QString::fromStdString(error.what()));
+    ShowPanelError(this, QStringLiteral("The settings were not saved."),
+                   QString::fromStdString(error.what()));
     return false;
   }
   return true;

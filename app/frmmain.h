@@ -98,6 +98,9 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TGCodeSender> GCodeSender;
 
   QImage StatusPicture;
+  // What the door state means, written on the door picture; empty for other
+  // states.
+  QString StatusNote;
   int StatusBlend = 255;
   QString GCodeExtensions = QStringLiteral(".gcode");
 
@@ -156,8 +159,17 @@ class TfrmMain : public QWidget {
   void ConnectEvents();
   void StopStartUp(const QString& reason);
   void WaitingForController();
+  void ShowNoController();
+  void SkinChanged();
+  void KeepToolRightOfIndicators();
+  // The version bar: before + port + after, the port shortened in its
+  // middle when the whole does not fit left of the state text.
+  void SetVersionBar(const QString& before, const QString& after = QString());
+  void FitVersionBar();
+  QString VersionBarBefore, VersionBarAfter;
 
   bool Shown = false;
   bool Closing = false;
   bool ConnectionLost = false;
+  bool NoControllerShown = false;
 };

@@ -1,7 +1,6 @@
 // The command buttons of the main screen and the notices they and the
 // sender's status changes open.
 #include <QFrame>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "cnc.h"
@@ -15,6 +14,7 @@
 #include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
+#include "panelstyle.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
 
@@ -107,7 +107,8 @@ void TfrmMain::LoadGCodeFile(const QString& fileName) {
   try {
     GCodeSender->LoadProgram(fileName);
   } catch (const std::exception& error) {
-    QMessageBox::critical(this, QStringLiteral("Velmora"), QString::fromStdString(error.what()));
+    ShowPanelError(this, QStringLiteral("The program was not loaded."),
+                   QString::fromStdString(error.what()));
     return;
   }
   const std::optional<QString> digits = ToolOfferDigits(GCodeSender->FileName);
@@ -117,10 +118,9 @@ void TfrmMain::LoadGCodeFile(const QString& fileName) {
   bool isNumber = false;
   const int number = digits->toInt(&isNumber, 10);
   if (!isNumber) {
-    QMessageBox::critical(this, QStringLiteral("Velmora"),
-                          QStringLiteral("'%1' in the file name %2 is not a tool number; no tool "
-                                         "offset was applied.")
-                              .arg(*digits, GCodeSender->FileName));
+    ShowPanelError(this, QStringLiteral("No tool offset was applied."),
+                   QStringLiteral("'%1' in the file name %2 is not a tool number.")
+                       .arg(*digits, GCodeSender->FileName));
     return;
   }
   GCodeSender->ApplyToolOffset(GCodeSender->ToolByNumber(number));
