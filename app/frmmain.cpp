@@ -136,6 +136,9 @@ void TfrmMain::ConnectEvents() {
     ShowConnectionLost(reason);
   };
   CNC->OnLinkProblem = [this](const QString& problem) { ShowLinkProblem(problem); };
+  CNC->OnWriteFault = [sender](const QString& problem, bool lineCut) {
+    sender->HandleWriteFault(problem, lineCut);
+  };
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -166,6 +169,7 @@ void TfrmMain::FormShow() {
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
   WaitingForController();
+  MessagesChanged();  // what start-up found wrong (a bad line of the tool file)
   GCodeSender->StatusTimer.start();
 }
 

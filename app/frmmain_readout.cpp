@@ -180,6 +180,7 @@ void TfrmMain::ShowConnectionLost(const QString&) {
   // The last values stay on the screen; the version bar says the link is
   // gone, and the sender's message below the progress says why.
   ConnectionLost = true;
+  CloseSendingNotices();
   MakeTextRed(lblGRBLVersion);
   lblGRBLVersion->SetText(QStringLiteral("CONNECTION LOST on %1").arg(Port->Name()));
 }

@@ -18,10 +18,18 @@ class TFakeComPort : public TComPort {
   void Close() override { IsOpen = false; }
   bool Connected() const override { return IsOpen; }
   QString Name() const override { return PortName; }
-  bool Write(const QByteArray& data) override {
-    if (!IsOpen || FailWrites) return false;
+  qint64 Write(const QByteArray& data) override {
+    if (!IsOpen || FailWrites) return 0;
+    if (TakeAtMost >= 0 && data.size() > TakeAtMost) {
+      // The device takes the first bytes, then no more.
+      Written += data.left(TakeAtMost);
+      const qint64 taken = TakeAtMost;
+      FailWrites = true;
+      TakeAtMost = -1;
+      return taken;
+    }
     Written += data;
-    return true;
+    return data.size();
   }
   QByteArray ReadAll() override {
     QByteArray data;
@@ -61,6 +69,7 @@ class TFakeComPort : public TComPort {
   bool IsOpen = false;
   bool CanOpen = true;
   bool FailWrites = false;
+  qint64 TakeAtMost = -1;  // >= 0: the next longer write stops after that many bytes
   int Opens = 0;
 };
 
