@@ -21,10 +21,9 @@ class TFakeComPort : public TComPort {
   qint64 Write(const QByteArray& data) override {
     if (!IsOpen || FailWrites) return 0;
     if (TakeAtMost >= 0 && data.size() > TakeAtMost) {
-      // The device takes the first bytes, then no more.
+      // The device takes the first bytes, then times out.
       Written += data.left(TakeAtMost);
       const qint64 taken = TakeAtMost;
-      FailWrites = true;
       TakeAtMost = -1;
       return taken;
     }
@@ -98,5 +97,8 @@ inline void RecordEvents(TCNC& cnc, QStringList& events) {
   };
   cnc.OnLinkProblem = [&events](const QString& problem) {
     events << QStringLiteral("Problem:") + problem;
+  };
+  cnc.OnWriteFault = [&events](const QString&, bool lineCut) {
+    events << (lineCut ? QStringLiteral("WriteFault:cut") : QStringLiteral("WriteFault"));
   };
 }
