@@ -107,7 +107,7 @@ void TCNC::SendRealtime(const QByteArray& command) {
     return;
   }
   if (first == 0x18) {
-    Resetting = true;
+    HeldUntilGreeting = true;
     DropSettingWrites(QStringLiteral("the controller is being reset"));
   }
   if (OnSent) OnSent(shown + u'\n');
@@ -258,7 +258,7 @@ void TCNC::ProcessLine(const QString& line) {
   if (Has(line, QLatin1StringView("Grbl"))) {
     // The controller (re)started: its buffers are empty.
     Ready = true;
-    Resetting = false;
+    HeldUntilGreeting = false;
     LineCut = false;
     GreetingTimer.stop();
     DropSettingWrites(QStringLiteral("the controller was reset"));

@@ -88,10 +88,15 @@ class TCNC {
   bool ConnectionLost = false;
   // Part of a line went out; lines wait for the controller's next greeting.
   bool LineCut = false;
-  // The soft-reset byte went out; lines wait for the controller's greeting,
-  // since the controller drops what reaches it while it starts again.
-  bool Resetting = false;
-  bool LinesHeldBack() const { return LineCut || Resetting; }
+  // Lines wait for the controller's greeting: the soft-reset byte went out
+  // (the controller drops what reaches it while it starts again), or a
+  // reset is about to (HoldLinesUntilGreeting).
+  bool HeldUntilGreeting = false;
+  bool LinesHeldBack() const { return LineCut || HeldUntilGreeting; }
+  // The caller will reset the controller: lines written now would be lost.
+  void HoldLinesUntilGreeting() { HeldUntilGreeting = true; }
+  // The reset will not come after all.
+  void ReleaseLines() { HeldUntilGreeting = false; }
   // Started when the port opens; its tick sends the one status request.
   QTimer GreetingTimer;
 

@@ -466,7 +466,10 @@ void TGCodeSender::StopMachine() {
   if (!CNC || !CNC->Connected()) return;  // nothing can reach the machine
   Resume = TResume::None;
   MachineStop = TMachineStop::Holding;
-  CNC->SendRealtime('!');
+  // The reset will drop whatever reaches the controller before it.
+  CNC->HoldLinesUntilGreeting();
+  // A hold under way or complete needs no second "!".
+  if (!IsHold(CNC->State) && !AtRestInHold(CNC->State)) CNC->SendRealtime('!');
   FollowStop(CNC->State);
 }
 
@@ -482,6 +485,7 @@ void TGCodeSender::FollowStop(const QString& state) {
     // Nothing moves in these states and a hold never comes; the lines still
     // buffered are answered without running.
     MachineStop = TMachineStop::None;
+    CNC->ReleaseLines();
   }
 }
 

@@ -241,6 +241,8 @@ class TGCodeSender {
   void RecordResponse(const QString& tag, const QString& line);
   void InterruptRun(const QString& what);
   void ForgetMachineWaits();
+  // Why the link refused to queue command, for the operator.
+  QString RefusalReason(const QString& command) const;
   void SetReferenceTool();
   void ReportUnsendableLines();
 

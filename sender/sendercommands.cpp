@@ -53,7 +53,16 @@ void TGCodeSender::SendUserCommand(const QString& text) {
                      .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
     return;
   }
-  CNC->SendCommand(text, QStringLiteral("#user"));
+  if (!CNC->SendCommand(text, QStringLiteral("#user")))
+    Messages.Add(QStringLiteral("GSENDER: COMMAND NOT SENT: %1").arg(RefusalReason(text)));
+}
+
+QString TGCodeSender::RefusalReason(const QString& command) const {
+  if (!CNC || !CNC->Connected()) return QStringLiteral("THERE IS NO CONNECTION TO THE CONTROLLER");
+  if (CNC->LinesHeldBack()) return QStringLiteral("THE CONTROLLER IS BEING STOPPED AND RESET");
+  if (command.size() >= TCNC::CommandBudget - CNC->PendingLength())
+    return QStringLiteral("THE CONTROLLER IS STILL BUSY, TRY AGAIN WHEN IT HAS ANSWERED");
+  return QStringLiteral("IT COULD NOT BE WRITTEN TO THE CONTROLLER");
 }
 
 void TGCodeSender::Jog(const QString& axisWords, double feed) {

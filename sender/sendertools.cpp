@@ -54,12 +54,7 @@ bool TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
     CurrentTool = tool;
     return true;
   }
-  const QString why =
-      !CNC->Connected()      ? QStringLiteral("THERE IS NO CONNECTION TO THE CONTROLLER")
-      : CNC->LinesHeldBack() ? QStringLiteral("THE CONTROLLER IS BEING RESET")
-      : command.size() >= TCNC::CommandBudget - CNC->PendingLength()
-          ? QStringLiteral("THE CONTROLLER IS STILL BUSY, TRY AGAIN WHEN IT HAS ANSWERED")
-          : QStringLiteral("IT COULD NOT BE WRITTEN TO THE CONTROLLER");
+  const QString why = RefusalReason(command);
   Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET, ITS OFFSET LINE WAS NOT SENT: %2")
                    .arg(tool->ID, why));
   return false;

@@ -55,20 +55,35 @@ void MakeIdle(TPanelFixture& panel, const QString& accessories = {}) {
 
 }  // namespace
 
+// The controller reports the hold as decelerating (Hold:1) or complete
+// (Hold:0) when the operator answers. Continue's "~" and Stop's reset wait
+// for the completed hold: the firmware ignores a resume while decelerating,
+// and a reset then loses the position.
 void TestNotices::holdNotice_data() {
   QTest::addColumn<QString>("answer");
+  QTest::addColumn<QString>("state");
   QTest::addColumn<QByteArray>("written");
+  QTest::addColumn<QByteArray>("writtenOnHoldComplete");
   QTest::addColumn<int>("status");
-  QTest::newRow("continue resumes") << "continue" << QByteArray("!~") << int(gcsRun);
-  QTest::newRow("stop resets") << "stop" << QByteArray("!\x18") << int(gcsStop);
-  QTest::newRow("closing resets like stop") << "close" << QByteArray("!\x18") << int(gcsStop);
+  QTest::newRow("continue resumes") << "continue" << "Hold:0" << QByteArray("!~") << QByteArray()
+                                    << int(gcsIdle);
+  QTest::newRow("continue while decelerating")
+      << "continue" << "Hold:1" << QByteArray("!") << QByteArray("~") << int(gcsIdle);
+  QTest::newRow("stop resets") << "stop" << "Hold:0" << QByteArray("!\x18") << QByteArray()
+                               << int(gcsStop);
+  QTest::newRow("stop while decelerating")
+      << "stop" << "Hold:1" << QByteArray("!") << QByteArray("\x18") << int(gcsStop);
+  QTest::newRow("closing resets like stop")
+      << "close" << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
   QTest::newRow("spindle stop keeps the notice open")
-      << "spindle" << QByteArray("!\x9e~") << int(gcsRun);
+      << "spindle" << "Hold:0" << QByteArray("!\x9e~") << QByteArray() << int(gcsIdle);
 }
 
 void TestNotices::holdNotice() {
   QFETCH(QString, answer);
+  QFETCH(QString, state);
   QFETCH(QByteArray, written);
+  QFETCH(QByteArray, writtenOnHoldComplete);
   QFETCH(int, status);
   TPanelFixture panel;
   MakeIdle(panel);
@@ -76,6 +91,7 @@ void TestNotices::holdNotice() {
   bool openAfterSpindleStop = false;
   AnswerNextModal([&](QWidget* modal) {
     QCOMPARE(modal, hold);
+    panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0>").arg(state)});
     if (answer == "continue") hold->btnContinue->click();
     if (answer == "stop") hold->btnStop->click();
     if (answer == "close") hold->close();
@@ -88,6 +104,8 @@ void TestNotices::holdNotice() {
   panel.Main->btnStopGCode->click();  // returns when the notice is answered
   QCOMPARE(panel.TakeWritten(), written);
   QCOMPARE(int(panel.Main->GCodeSender->Status), status);
+  panel.Receive({QStringLiteral("<Hold:0|MPos:0,0,0|FS:0,0>")});
+  QCOMPARE(panel.TakeWritten(), writtenOnHoldComplete);
   QCOMPARE(openAfterSpindleStop, answer == "spindle");
   QCOMPARE(hold->windowTitle(), QStringLiteral("Hold Dialog"));
 }
@@ -186,6 +204,7 @@ void TestNotices::toolChangePrompt() {
     QCOMPARE(clientHeight, 378);
   }
   QCOMPARE(clientHeight, buttonsRect.bottom() + 1);
+  panel.Receive({QStringLiteral("<Hold:0|MPos:0,0,0|FS:0,0>")});  // the "~" waits for this
   QCOMPARE(panel.TakeWritten(), written);
   if (!answer) QCOMPARE(int(panel.Main->GCodeSender->Status), int(gcsStop));
 }

@@ -309,7 +309,7 @@ class TestCNC : public QObject {
   void linesWaitForTheGreetingAfterAReset() {
     TLink link;
     link.Cnc.SendRealtime(char(0x18));
-    QVERIFY(link.Cnc.Resetting);
+    QVERIFY(link.Cnc.HeldUntilGreeting);
     QVERIFY(!link.Cnc.SendCommand("M8", "#flood"));
     QVERIFY(link.Cnc.PendingCommands.empty());
     QCOMPARE(link.Port.Written, QByteArray("\x18"));
