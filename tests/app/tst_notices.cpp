@@ -35,6 +35,8 @@ class TestNotices : public QObject {
   void coolantButtons();
   void runRefused_data();
   void runRefused();
+  void lostConnectionClosesSendingNotices_data();
+  void lostConnectionClosesSendingNotices();
   void windowsShowTheirTitle();
   void panelBesideReadout();
   void dragByLabel();
@@ -326,6 +328,46 @@ void TestNotices::runRefused() {
   panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0>").arg(state)});
   panel.Main->btnRunGCode->click();
   QCOMPARE(panel.Main->lblError->text(), message);
+}
+
+// A lost connection closes every open notice whose buttons would send: the
+// tool change is abandoned (the new tool is not made current), the hold and
+// reset notices go away; nothing is written any more.
+void TestNotices::lostConnectionClosesSendingNotices_data() {
+  QTest::addColumn<QString>("notice");
+  QTest::newRow("tool-change prompt") << "tool";
+  QTest::newRow("hold notice") << "hold";
+  QTest::newRow("reset notice") << "reset";
+}
+
+void TestNotices::lostConnectionClosesSendingNotices() {
+  QFETCH(QString, notice);
+  TPanelFixture panel;
+  MakeIdle(panel);
+  bool openAfterLoss = true;
+  QWidget* opened = nullptr;
+  AnswerNextModal([&](QWidget* modal) {
+    opened = modal;
+    panel.Port->Lose(QStringLiteral("device removed"));
+    openAfterLoss = modal->isVisible();
+  });
+  if (notice == "tool") {
+    QVERIFY(!panel.Main->ToolChangeRequest(QStringLiteral("T2")));
+    QCOMPARE(opened, static_cast<QWidget*>(panel.Main->frmToolChange));
+    QCOMPARE(panel.Main->GCodeSender->CurrentTool, panel.Main->GCodeSender->NoTool);
+  } else if (notice == "hold") {
+    panel.Main->btnStopGCode->click();
+    QCOMPARE(opened, static_cast<QWidget*>(panel.Main->frmHoldDialog));
+  } else {
+    panel.Main->CNC->SendCommand(QStringLiteral("G0X1"), QStringLiteral("3"));
+    panel.Receive({"ALARM:1", "[MSG:Reset to continue]"});
+    QCOMPARE(opened, static_cast<QWidget*>(panel.Main->frmReset));
+  }
+  QVERIFY(!openAfterLoss);
+  panel.TakeWritten();
+  panel.Main->GCodeSender->CycleStart();
+  QVERIFY(panel.TakeWritten().isEmpty());
+  QVERIFY(panel.Main->CNC->PendingCommands.empty());
 }
 
 void TestNotices::windowsShowTheirTitle() {
