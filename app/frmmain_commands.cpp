@@ -194,7 +194,7 @@ bool TfrmMain::ToolChangeRequest(const QString& line) {
 void TfrmMain::CloseSendingNotices() {
   // Closing answers Cancel: the tool change is abandoned, the hold notice's
   // stop and the reset notice's refusal send nothing over a lost link.
-  for (QDialog* notice : std::initializer_list<QDialog*>{frmHoldDialog, frmToolChange, frmReset,
-                                                         frmDialog})
+  for (QDialog* notice :
+       std::initializer_list<QDialog*>{frmHoldDialog, frmToolChange, frmReset, frmDialog})
     if (notice && notice->isVisible()) notice->reject();
 }

@@ -71,7 +71,8 @@ bool TCNC::Write(const QByteArray& data, const QString& shown, bool isLine, TWri
                         .arg(data.size())
                         .arg(shown, Port->Name(), because);
   } else {
-    fault.Problem = QStringLiteral("Writing \"%1\" to %2 failed%3").arg(shown, Port->Name(), because);
+    fault.Problem =
+        QStringLiteral("Writing \"%1\" to %2 failed%3").arg(shown, Port->Name(), because);
   }
   return false;
 }

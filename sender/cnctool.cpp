@@ -57,8 +57,8 @@ TCNCToolPtr FindToolByNumber(int number, const TCNCToolList& list) {
   return nullptr;
 }
 
-QStringList LoadToolFile(const QString& fileName, const QString& pictureFolder,
-                         TCNCToolList& list, TSkippedToolLines& skipped) {
+QStringList LoadToolFile(const QString& fileName, const QString& pictureFolder, TCNCToolList& list,
+                         TSkippedToolLines& skipped) {
   const QByteArrayList lines = ReadRawLines(fileName);  // throws before anything changes
   list.clear();
   skipped = {};
@@ -77,7 +77,8 @@ QStringList LoadToolFile(const QString& fileName, const QString& pictureFolder,
       problem = QString::fromStdString(error.what());
     }
     skipped.Lines.push_back({lines[i], skipped.ReadOrder.size()});
-    problems << QStringLiteral("%1: line %2 ('%3'): %4").arg(fileName).arg(i + 1).arg(text, problem);
+    problems
+        << QStringLiteral("%1: line %2 ('%3'): %4").arg(fileName).arg(i + 1).arg(text, problem);
   }
   return problems;
 }

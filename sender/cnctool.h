@@ -67,8 +67,8 @@ struct TSkippedToolLines {
 // TFileError when the file cannot be read (list and skipped are then
 // unchanged). Answers what was wrong with the bad lines, each naming the
 // file, the line's number and its text; empty when every line was good.
-QStringList LoadToolFile(const QString& fileName, const QString& pictureFolder,
-                         TCNCToolList& list, TSkippedToolLines& skipped);
+QStringList LoadToolFile(const QString& fileName, const QString& pictureFolder, TCNCToolList& list,
+                         TSkippedToolLines& skipped);
 // Replaces the file atomically with one line per tool, CR LF line ends, and
 // the skipped lines in their places: each after the last tool read before it
 // that is still in the list. Throws TFileError when it cannot be written

@@ -88,8 +88,8 @@ void TGCodeSender::RunProgram() {
     return;
   }
   if (!CNC->PendingCommands.empty() || StoppingMachine()) {
-    Messages.Add(
-        QStringLiteral("GSENDER: THE CONTROLLER HAS NOT ANSWERED EVERY COMMAND YET, RUN NOT STARTED"));
+    Messages.Add(QStringLiteral(
+        "GSENDER: THE CONTROLLER HAS NOT ANSWERED EVERY COMMAND YET, RUN NOT STARTED"));
     return;
   }
   if (Lines.empty()) {
@@ -169,6 +169,7 @@ void TGCodeSender::RunPassTurns() {
       // The tool line the stream waited at was edited into another line:
       // the change is forgotten and the line goes out like any other.
       ToolChangeState = tcsNone;
+      ToolSync = TToolSync::None;
     }
 
     if (cleaned.empty()) {
@@ -315,9 +316,9 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
   // Later failures of a stopped run's lines follow from the first: its
   // message stays the newest.
   if (RunFailed && programLine) return;
-  const bool runOnMachine = Streaming || PendingProgramLines() > 0 ||
-                            (programLine && (Status == gcsRun || Status == gcsHold ||
-                                             Status == gcsFinish));
+  const bool runOnMachine =
+      Streaming || PendingProgramLines() > 0 ||
+      (programLine && (Status == gcsRun || Status == gcsHold || Status == gcsFinish));
   if (runOnMachine) {
     RunFailed = true;
     if (Streaming || Status == gcsFinish || Status == gcsHold)
@@ -541,8 +542,8 @@ void TGCodeSender::FollowResume(const QString& state) {
 bool TGCodeSender::HoldIsNews() const {
   // A hold caused by the tool-change prompt itself does not count, nor the
   // hold of a resume or a stop under way.
-  return (ToolChangeState == tcsNone || ToolChangeState == tcsWaiting) &&
-         Resume == TResume::None && !StoppingMachine();
+  return (ToolChangeState == tcsNone || ToolChangeState == tcsWaiting) && Resume == TResume::None &&
+         !StoppingMachine();
 }
 
 void TGCodeSender::ShowHold() {

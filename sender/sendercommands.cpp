@@ -118,7 +118,7 @@ void TGCodeSender::CycleStart() {
     // Nothing streams: back to what the hold interrupted (a finished run
     // stays finished, a held jog idle).
     SetStatus(StatusBeforeHold == gcsRun || StatusBeforeHold == gcsHold ? gcsIdle
-                                                                         : StatusBeforeHold);
+                                                                        : StatusBeforeHold);
   }
   // Lines sent before the hold may all have been acknowledged while holding;
   // then no acknowledgement would come to carry the run on.

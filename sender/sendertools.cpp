@@ -9,7 +9,8 @@ void TGCodeSender::LoadTools(const QString& fileName) {
   QString message = QStringLiteral("GSENDER: %1").arg(problems.first());
   if (problems.size() > 1)
     message += QStringLiteral(", and %1 more bad lines").arg(problems.size() - 1);
-  Messages.Add(message + QStringLiteral("; bad lines hold no tool and stay in the file as they are"));
+  Messages.Add(message +
+               QStringLiteral("; bad lines hold no tool and stay in the file as they are"));
 }
 
 void TGCodeSender::SetReferenceTool() {

@@ -67,18 +67,22 @@ void TestNotices::holdNotice_data() {
   QTest::addColumn<QByteArray>("written");
   QTest::addColumn<QByteArray>("writtenOnHoldComplete");
   QTest::addColumn<int>("status");
-  QTest::newRow("continue resumes") << "continue" << "Hold:0" << QByteArray("!~") << QByteArray()
-                                    << int(gcsIdle);
+  QTest::newRow("continue resumes") << "continue"
+                                    << "Hold:0" << QByteArray("!~") << QByteArray() << int(gcsIdle);
   QTest::newRow("continue while decelerating")
-      << "continue" << "Hold:1" << QByteArray("!") << QByteArray("~") << int(gcsIdle);
-  QTest::newRow("stop resets") << "stop" << "Hold:0" << QByteArray("!\x18") << QByteArray()
-                               << int(gcsStop);
+      << "continue"
+      << "Hold:1" << QByteArray("!") << QByteArray("~") << int(gcsIdle);
+  QTest::newRow("stop resets") << "stop"
+                               << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
   QTest::newRow("stop while decelerating")
-      << "stop" << "Hold:1" << QByteArray("!") << QByteArray("\x18") << int(gcsStop);
+      << "stop"
+      << "Hold:1" << QByteArray("!") << QByteArray("\x18") << int(gcsStop);
   QTest::newRow("closing resets like stop")
-      << "close" << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
+      << "close"
+      << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
   QTest::newRow("spindle stop keeps the notice open")
-      << "spindle" << "Hold:0" << QByteArray("!\x9e~") << QByteArray() << int(gcsIdle);
+      << "spindle"
+      << "Hold:0" << QByteArray("!\x9e~") << QByteArray() << int(gcsIdle);
 }
 
 void TestNotices::holdNotice() {

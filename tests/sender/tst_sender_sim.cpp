@@ -194,10 +194,9 @@ class TestSenderSim : public QObject {
                              Timeout);
     QCOMPARE(statesAtPrompt, QStringList({"Idle", "Idle"}));  // at rest when asked
     QCOMPARE(holdNotices, 0);
-    QCOMPARE(rig.TakeReceived(),
-             QStringList({"G0X-10Z-5", "G4 P0", "G92 X-8.750 Y0.000 Z-7.400", "T1", "G0X-10Z-5",
-                          "G0X-30Z-20", "G4 P0", "G92 X-30.450 Y0.000 Z-30.100", "T2",
-                          "G0X-30Z-20"}));
+    QCOMPARE(rig.TakeReceived(), QStringList({"G0X-10Z-5", "G4 P0", "G92 X-8.750 Y0.000 Z-7.400",
+                                              "T1", "G0X-10Z-5", "G0X-30Z-20", "G4 P0",
+                                              "G92 X-30.450 Y0.000 Z-30.100", "T2", "G0X-30Z-20"}));
     QVERIFY(Near(rig.Sim.Model().WorkOffset(), {-0.8, 0, 12.5}));
     QVERIFY(Near(rig.Sim.Model().MachinePos(), {-30.8, 0, -7.5}));
     QVERIFY(Near(rig.Sim.Model().WorkPos(), {-30, 0, -20}));
@@ -227,9 +226,9 @@ class TestSenderSim : public QObject {
     rig.Sender.FeedHold();
     QTRY_VERIFY_WITH_TIMEOUT(!stateAtContinue.isEmpty(), Timeout);
     QCOMPARE(stateAtContinue, QStringLiteral("Hold:1"));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.Sim.Model().StateText() == QLatin1String("Idle") &&
-                                 rig.CNC->PendingCommands.empty(),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.Sim.Model().StateText() == QLatin1String("Idle") && rig.CNC->PendingCommands.empty(),
+        Timeout);
     QVERIFY(Near(rig.Sim.Model().MachinePos(), {0, 0, -2}));
     QCOMPARE(rig.Sender.Status, gcsFinish);
     QCOMPARE(holdNotices, 1);

@@ -624,14 +624,19 @@ class TestStreaming : public QObject {
   void userCommandsThatCannotGoAsTyped_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("line feed") << "G0 X1\nG0 X2" << "GSENDER: COMMAND NOT SENT, IT HOLDS A LINE BREAK";
-    QTest::newRow("carriage return") << "$X\r" << "GSENDER: COMMAND NOT SENT, IT HOLDS A LINE BREAK";
+    QTest::newRow("line feed") << "G0 X1\nG0 X2"
+                               << "GSENDER: COMMAND NOT SENT, IT HOLDS A LINE BREAK";
+    QTest::newRow("carriage return") << "$X\r"
+                                     << "GSENDER: COMMAND NOT SENT, IT HOLDS A LINE BREAK";
     QTest::newRow("beyond Latin-1")
         << QString::fromUtf8("$I=Токарный")
-        << QString::fromUtf8("GSENDER: COMMAND NOT SENT, THE CHARACTER 'Т' (U+0422) CANNOT GO TO "
-                             "THE CONTROLLER");
+        << QString::fromUtf8(
+               "GSENDER: COMMAND NOT SENT, THE CHARACTER 'Т' (U+0422) CANNOT GO TO "
+               "THE CONTROLLER");
     QTest::newRow("real-time byte")
-        << QString::fromLatin1("G1 X\x96" "5")
+        << QString::fromLatin1(
+               "G1 X\x96"
+               "5")
         << "GSENDER: COMMAND NOT SENT, THE CHARACTER '\u0096' (U+0096) CANNOT GO TO THE CONTROLLER";
   }
   void userCommandsThatCannotGoAsTyped() {
@@ -651,7 +656,9 @@ class TestStreaming : public QObject {
   // reaches one stops there. In a comment such bytes are harmless.
   void linesWithControllerBytesAreNeverSent() {
     TSenderRig rig;
-    rig.Load("G0 X1\nG1 X\xe2\x80\x93" "5 Z-1\nG0 X2 (ok?)\nG1 X1!\n");
+    rig.Load(
+        "G0 X1\nG1 X\xe2\x80\x93"
+        "5 Z-1\nG0 X2 (ok?)\nG1 X1!\n");
     QCOMPARE(rig.Sender.LastMessage(),
              QStringLiteral("GSENDER: 2 LINES HOLD CHARACTERS THE CONTROLLER WOULD TAKE AS "
                             "COMMANDS OF ITS OWN; A RUN STOPS THERE: LINE 1 (BYTE 0xE2 AT COLUMN "

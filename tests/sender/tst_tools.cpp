@@ -106,8 +106,9 @@ class TestTools : public QObject {
     TGCodeSender sender;
     sender.LoadTools(path);
     const QString message = sender.LastMessage();
-    QVERIFY2(message.startsWith("GSENDER: " + path + ": line 2 (''): the offsets are not three "
-                                                      "numbers") &&
+    QVERIFY2(message.startsWith("GSENDER: " + path +
+                                ": line 2 (''): the offsets are not three "
+                                "numbers") &&
                  message.contains("and 3 more bad lines"),
              qPrintable(message));
     QCOMPARE(sender.Tools.size(), size_t(3));
@@ -141,7 +142,9 @@ class TestTools : public QObject {
   void toolFileInWindows1251() {
     QTemporaryDir dir;
     const QString path = dir.filePath("grbl_tools.txt");
-    const QByteArray bytes("T1|\xd0\xe5\xe7\xe5\xf6 \xb9" "1 \x96 \xea\xee\xed\xf3\xf1|1.000,0.000,-2.000|\r\n");
+    const QByteArray bytes(
+        "T1|\xd0\xe5\xe7\xe5\xf6 \xb9"
+        "1 \x96 \xea\xee\xed\xf3\xf1|1.000,0.000,-2.000|\r\n");
     TSenderRig::WriteFile(path, bytes);
     TGCodeSender sender;
     sender.LoadTools(path);
