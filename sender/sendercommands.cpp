@@ -107,10 +107,12 @@ void TGCodeSender::SpindleStop() {
 void TGCodeSender::FeedHold() {
   Resume = TResume::None;  // this hold is the operator's: nothing resumes it by itself
   if (CNC) CNC->SendRealtime('!');
-  SetStatus(gcsHold);
+  // A machine being stopped is held already and is reset next.
+  if (!StoppingMachine()) SetStatus(gcsHold);
 }
 
 void TGCodeSender::CycleStart() {
+  if (StoppingMachine()) return;  // the reset that ends the stop must come first
   RequestResume();
   if (Streaming) {
     SetStatus(gcsRun);

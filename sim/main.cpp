@@ -189,9 +189,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const bool logClients = !parser.isSet(quiet);
-  sim.OnClientOpened = [logClients] {
+  sim.OnClientOpened = [logClients, reset = options.ResetOnOpen] {
     if (logClients)
-      std::fprintf(stderr, "velmora-sim: client opened the port; reset and greeting\n");
+      std::fprintf(stderr, "velmora-sim: client opened the port%s\n",
+                   reset ? "; reset and greeting" : "");
   };
   sim.OnClientClosed = [logClients] {
     if (logClients) std::fprintf(stderr, "velmora-sim: client closed the port\n");
