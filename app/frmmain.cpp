@@ -169,7 +169,8 @@ void TfrmMain::FormShow() {
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
   WaitingForController();
-  MessagesChanged();  // what start-up found wrong (a bad line of the tool file)
+  // What start-up found wrong (a bad line of the tool file).
+  if (GCodeSender->Messages.Count() > 0) MessagesChanged();
   GCodeSender->StatusTimer.start();
 }
 
