@@ -53,6 +53,7 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
 TfrmMain::~TfrmMain() {
   // The sender and the link call back into this window; silence them first.
   if (GCodeSender) GCodeSender->StatusTimer.stop();
+  ReleaseTerminalLog();
   GCodeSender.reset();
   CNC.reset();
 }
@@ -168,6 +169,7 @@ void TfrmMain::FormShow() {
     const TSkinLayer& skin = TSkinLayer::Instance();
     frmInputString->SetKeyboardAnimation(skin.Active && skin.AllowAnimation);
   }
+  ShowControllerScreens();
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
   WaitingForController();
@@ -175,6 +177,7 @@ void TfrmMain::FormShow() {
 }
 
 bool TfrmMain::WriteSettings() {
+  KeepTerminalPlace();
   try {
     IniFile->WriteInteger(Terminal, QStringLiteral("Left"), TerminalLeft);
     IniFile->WriteInteger(Terminal, QStringLiteral("Top"), TerminalTop);

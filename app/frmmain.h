@@ -16,6 +16,8 @@ class TPaintBox;
 class TReadoutLabel;
 class TfrmBoolInput;
 class TfrmDialog;
+class TfrmEditSettings;
+class TfrmGRBLVer;
 class TfrmHoldDialog;
 class TfrmInputString;
 class TfrmMaskInput;
@@ -23,6 +25,7 @@ class TfrmMessage;
 class TfrmMsgBox;
 class TfrmNumInput;
 class TfrmReset;
+class TfrmTerminal;
 class TfrmToolChange;
 
 // The main screen: the read-out of the machine on the left, the command
@@ -72,6 +75,14 @@ class TfrmMain : public QWidget {
   void btnFloodClick();
   void btnMistClick();
   void lblGRBLVersionClick();
+  // Controller screens: the settings editor (only once every setting is
+  // known), the terminal (shown and hidden by btnTerm) and the information
+  // screen (lblGRBLVersionClick, once the version is known).
+  void btnCNCSettingsClick();
+  // Why a Save of the settings must not write now, or empty when it may.
+  QString SettingsSaveRefusal() const;
+  void btnTermClick();
+  void TerminalClosed(QWidget* window);
 
   // Notices.
   void SenderStatusChanged();
@@ -95,8 +106,9 @@ class TfrmMain : public QWidget {
   int StatusBlend = 255;
   QString GCodeExtensions = QStringLiteral(".gcode");
 
-  // Settings of screens that come later; read in the show step and written
-  // back unchanged by the Close command so the file keeps them.
+  // [Terminal] place and visibility, read in the show step and taken from
+  // the terminal window by the Close command. Settings of screens that come
+  // later are written back unchanged so the file keeps them.
   int TerminalLeft = 0;
   int TerminalTop = 0;
   bool TerminalVisible = false;
@@ -107,12 +119,15 @@ class TfrmMain : public QWidget {
 
   // The other windows, handed over once they exist (start-up order).
   TfrmDialog* frmDialog = nullptr;
+  TfrmEditSettings* frmEditSettings = nullptr;
   // The input dialogs every screen asks its values through.
   TfrmMaskInput* frmMaskInput = nullptr;
   TfrmBoolInput* frmBoolInput = nullptr;
   TfrmNumInput* frmNumInput = nullptr;
   TfrmInputString* frmInputString = nullptr;
   TfrmMsgBox* frmMsgBox = nullptr;
+  TfrmTerminal* frmTerminal = nullptr;
+  TfrmGRBLVer* frmGRBLVer = nullptr;
   TfrmMessage* frmMessage = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
@@ -150,6 +165,13 @@ class TfrmMain : public QWidget {
   void ConnectEvents();
   void StopStartUp(const QString& reason);
   void WaitingForController();
+  // Show step: the terminal's log, place and visibility; the screens get
+  // the sender.
+  void ShowControllerScreens();
+  // Close command: the terminal's place and visibility into the fields.
+  void KeepTerminalPlace();
+  // The terminal stops following the sender's log before the sender goes.
+  void ReleaseTerminalLog();
 
   bool Shown = false;
   bool Closing = false;

@@ -64,9 +64,11 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnStopGCode, [this] { btnStopGCodeClick(); });
   OnClick(btnFlood, [this] { btnFloodClick(); });
   OnClick(btnMist, [this] { btnMistClick(); });
-  // Terminal, Jog, View GCode, settings editor, Tool Library, Override,
-  // Spindle and Options open screens that are not part of the panel yet;
-  // until they are, these buttons do nothing.
+  OnClick(btnTerm, [this] { btnTermClick(); });
+  OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
+  // Jog, View GCode, Tool Library, Override, Spindle and Options open
+  // screens that are not part of the panel yet; until they are, these
+  // buttons do nothing.
 
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
@@ -150,11 +152,6 @@ void TfrmMain::btnMistClick() {
   else
     GCodeSender->MistOn();
   TakeFocusAway(this);
-}
-
-void TfrmMain::lblGRBLVersionClick() {
-  // Opens the controller information screen once the controller has told
-  // its version; that screen is not part of the panel yet.
 }
 
 void TfrmMain::SenderStatusChanged() {

@@ -223,7 +223,7 @@ void TCNC::DoOk(const QString& line) {
   const QString tag = std::move(PendingCommands.front().Tag);
   PendingCommands.pop_front();
   if (OnOk) OnOk(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 void TCNC::DoError(const QString& line) {
@@ -231,7 +231,7 @@ void TCNC::DoError(const QString& line) {
   const QString tag = PendingCommands.front().Tag;
   PendingCommands.clear();
   if (OnError) OnError(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 void TCNC::DoAlarm(const QString& line) {
@@ -239,7 +239,7 @@ void TCNC::DoAlarm(const QString& line) {
   const QString tag = PendingCommands.front().Tag;
   PendingCommands.clear();
   if (OnAlarm) OnAlarm(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 void TCNC::PortLost(const QString& reason) {
@@ -361,7 +361,28 @@ void TCNC::WriteSettings() {
   for (const TCNCSetting& setting : Settings)
     SettingWrites.push_back({QLatin1Char('$') + setting.Number + QLatin1Char('=') + setting.Value,
                              SettingTag + setting.Number});
+  if (!Settings.empty()) SettingsRecheckDue = true;
   SendNextSettingWrite();
+}
+
+QString TCNC::SettingOfTag(const QString& tag) const {
+  if (!tag.startsWith(SettingTag)) return QString();
+  const QStringView number = QStringView(tag).mid(SettingTag.size());
+  for (const TCNCSetting& setting : Settings)
+    if (setting.Number == number) return QStringLiteral("$%1 %2").arg(setting.Number, setting.Name);
+  return tag.mid(SettingTag.size() - 1);
+}
+
+// After every answer: the next setting write, and once the last one has been
+// answered (or dropped with the queue by an error), "$$" so that the list
+// shows what the controller really stored.
+void TCNC::AnswerTaken() {
+  SendNextSettingWrite();
+  if (!SettingsRecheckDue || !SettingWrites.empty()) return;
+  for (const TPendingCommand& pending : PendingCommands)
+    if (pending.Tag.startsWith(SettingTag)) return;
+  // A request the budget refuses now is made again after the next answer.
+  if (SendCommand(QStringLiteral("$$"), QStringLiteral("#settings"))) SettingsRecheckDue = false;
 }
 
 void TCNC::SendNextSettingWrite() {
