@@ -21,6 +21,7 @@
 #include "frmterminal.h"
 #include "gcodesender.h"
 #include "logview.h"
+#include "panelpictures.h"
 #include "panelwindows.h"
 #include "picturebutton.h"
 #include "simpty.h"
@@ -46,6 +47,7 @@ class TestControllerSim : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { RegisterPanelFonts(); }
   void settingsReachTheController();
 };
 
@@ -87,6 +89,7 @@ void TestControllerSim::settingsReachTheController() {
   AnswerNextModal([&](QWidget*) {
     typeInto("0", "2");
     typeInto("110", "742.5");
+    editor->SetTopRow(14);
     Picture(editor, "settings-editor");
     editor->btnSave->click();
   });

@@ -10,8 +10,13 @@
 #include <QTest>
 
 #include "cnc.h"
+#include "frmdialog.h"
 #include "frmeditsettings.h"
 #include "frmgrblver.h"
+#include "frminputstring.h"
+#include "frmmaskinput.h"
+#include "frmmessage.h"
+#include "frmmsgbox.h"
 #include "frmnuminput.h"
 #include "frmterminal.h"
 #include "gcodesender.h"
@@ -199,7 +204,7 @@ class TestControllerScreens : public QObject {
     TfrmMain* main = panel.Main;
     MakeReady(panel);
     if (run) {
-      QVERIFY(main->GCodeSender->LineCount() > 0);  // the default program
+      QVERIFY(main->GCodeSender->LoadProgram("example.gcode"));
       main->btnRunGCode->click();
       QCOMPARE(main->GCodeSender->Status, gcsRun);
     }

@@ -103,6 +103,7 @@ class TestSettings : public QObject {
     TFakeComPort port;
     TCNC cnc(&port);
     cnc.Ready = true;
+    cnc.SettingsPhase = 2;  // the start-up listing is behind
     QStringList events;
     RecordEvents(cnc, events);
     cnc.Settings.emplace_back("0|a|usec||10");

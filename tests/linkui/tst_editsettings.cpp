@@ -14,6 +14,7 @@
 #include "frmeditsettings.h"
 #include "frmmaskinput.h"
 #include "frmnuminput.h"
+#include "promptlabel.h"
 
 namespace {
 

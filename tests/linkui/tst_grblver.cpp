@@ -9,6 +9,7 @@
 #include "frmgrblver.h"
 #include "frminputstring.h"
 #include "picturebutton.h"
+#include "promptlabel.h"
 #include "senderrig.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "frmterminal.h"
 #include "logview.h"
 #include "picturebutton.h"
+#include "promptlabel.h"
 #include "senderrig.h"
 
 class TestTerminal : public QObject {
