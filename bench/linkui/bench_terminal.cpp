@@ -156,6 +156,8 @@ int main(int argc, char** argv) {
   std::printf("terminal_paced_us_per_entry_log_full = %.2f\n", full.MicrosecondsPerEntry());
   std::printf("terminal_cost_full_vs_empty = %.2f\n",
               full.MicrosecondsPerEntry() / empty.MicrosecondsPerEntry());
+  std::printf("terminal_paced_busy_percent_over_baseline = %.2f\n",
+              full.BusyPercent() - baseline.BusyPercent());
   std::printf("terminal_vs_baseline_busy_ratio = %.2f\n",
               full.BusyPercent() / baseline.BusyPercent());
   std::printf("terminal_repaints_per_second = %.1f\n", paintsPerSecond);

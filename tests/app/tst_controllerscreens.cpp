@@ -10,13 +10,8 @@
 #include <QTest>
 
 #include "cnc.h"
-#include "frmdialog.h"
 #include "frmeditsettings.h"
 #include "frmgrblver.h"
-#include "frminputstring.h"
-#include "frmmaskinput.h"
-#include "frmmessage.h"
-#include "frmmsgbox.h"
 #include "frmnuminput.h"
 #include "frmterminal.h"
 #include "gcodesender.h"
@@ -82,6 +77,17 @@ void EditNumber(TfrmMain* main, const QString& number, const QString& value) {
            });
 }
 
+// Opens the editor from the main screen, types value for the setting and
+// closes the editor with close (btnSave or btnCancel).
+void EditAndClose(TfrmMain* main, const QString& number, const QString& value,
+                  QPushButton* TfrmEditSettings::*close) {
+  OpenedBy([main] { main->btnCNCSettings->click(); },
+           [main, number, value, close](QWidget*) {
+             EditNumber(main, number, value);
+             (main->frmEditSettings->*close)->click();
+           });
+}
+
 QStringList SettingLines(const QStringList& written) {
   QStringList settings;
   for (const QString& line : written)
@@ -95,19 +101,11 @@ class TestControllerScreens : public QObject {
   Q_OBJECT
 
  private slots:
-  void madeInStartUpOrder() {
+  // The screens are made in the start-up order (checked with the others at
+  // start-up) and handed what they use.
+  void handedWhatTheyUse() {
     TPanelFixture panel;
     TfrmMain* main = panel.Main;
-    const QList<QWidget*> order{main->frmDialog,      main->frmEditSettings, main->frmMaskInput,
-                                main->frmNumInput,    main->frmMsgBox,       main->frmTerminal,
-                                main->frmInputString, main->frmGRBLVer,      main->frmMessage};
-    QList<qsizetype> places;
-    for (QWidget* window : order) {
-      QVERIFY(window);
-      QCOMPARE(window->parentWidget(), main);
-      places << main->children().indexOf(window);
-    }
-    QVERIFY(std::is_sorted(places.begin(), places.end()));
     QVERIFY(main->frmTerminal->isWindow());
     QCOMPARE(main->frmEditSettings->frmNumInput, main->frmNumInput);
     QCOMPARE(main->frmTerminal->frmInputString, main->frmInputString);
@@ -136,11 +134,7 @@ class TestControllerScreens : public QObject {
     TPanelFixture panel;
     TfrmMain* main = panel.Main;
     MakeReady(panel);
-    OpenedBy([main] { main->btnCNCSettings->click(); },
-             [main](QWidget*) {
-               EditNumber(main, "110", "600");
-               main->frmEditSettings->btnSave->click();
-             });
+    EditAndClose(main, "110", "600", &TfrmEditSettings::btnSave);
     QCOMPARE(main->CNC->GetSettingValue("110"), QStringLiteral("600"));
     QStringList written = panel.Port->TakeLines();
     QCOMPARE(written.size(), 1);  // one at a time
@@ -161,11 +155,7 @@ class TestControllerScreens : public QObject {
     TPanelFixture panel;
     TfrmMain* main = panel.Main;
     MakeReady(panel);
-    OpenedBy([main] { main->btnCNCSettings->click(); },
-             [main](QWidget*) {
-               EditNumber(main, "110", "600");
-               main->frmEditSettings->btnCancel->click();
-             });
+    EditAndClose(main, "110", "600", &TfrmEditSettings::btnCancel);
     QCOMPARE(panel.Port->TakeLines(), QStringList());
     QCOMPARE(main->CNC->GetSettingValue("110"), QStringLiteral("600"));
     QString shown;
@@ -208,13 +198,7 @@ class TestControllerScreens : public QObject {
       main->btnRunGCode->click();
       QCOMPARE(main->GCodeSender->Status, gcsRun);
     }
-    const auto save = [main] {
-      OpenedBy([main] { main->btnCNCSettings->click(); },
-               [main](QWidget*) {
-                 EditNumber(main, "110", "600");
-                 main->frmEditSettings->btnSave->click();
-               });
-    };
+    const auto save = [main] { EditAndClose(main, "110", "600", &TfrmEditSettings::btnSave); };
     // A hold opens the hold notice; the editor is used while it is open.
     if (!OpenedBy([&] { panel.Receive({report}); }, [&](QWidget*) { save(); })) save();
     QCOMPARE(SettingLines(panel.Port->TakeLines()), QStringList());
