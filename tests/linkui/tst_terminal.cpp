@@ -30,6 +30,7 @@ class TestTerminal : public QObject {
   }
   void cleanup() {
     Terminal.reset();
+    SmallLog.reset();
     InputString.reset();
     Rig.reset();
   }
@@ -160,24 +161,23 @@ class TestTerminal : public QObject {
     QCOMPARE(view->document()->lastBlock().text(), QStringLiteral("entry 999"));
   }
 
-  // The view keeps what the log keeps (its newest 10,000 entries).
+  // The view keeps what the log keeps (here a log of 100 entries).
   void viewIsBounded_data() {
     QTest::addColumn<int>("perFlush");
-    QTest::newRow("in small batches") << 2500;
-    QTest::newRow("more than the log keeps at once") << 25000;
+    QTest::newRow("in small batches") << 25;
+    QTest::newRow("more than the log keeps at once") << 250;
   }
   void viewIsBounded() {
     QFETCH(int, perFlush);
-    TLogView* view = Terminal->memLog;
-    const int total = 25000;
-    for (int i = 0; i < total; ++i) {
-      Rig->Sender.Log.Add(QStringLiteral("entry %1").arg(i));
+    TLogView* view = FollowSmallLog();
+    for (int i = 0; i < 250; ++i) {
+      SmallLog->Add(QStringLiteral("entry %1").arg(i));
       if ((i + 1) % perFlush == 0) view->Flush();
     }
     view->Flush();
-    QCOMPARE(view->blockCount(), int(TCommLog::DefaultCapacity));
-    QCOMPARE(view->document()->firstBlock().text(), QStringLiteral("entry 15000"));
-    QCOMPARE(view->document()->lastBlock().text(), QStringLiteral("entry 24999"));
+    QCOMPARE(view->blockCount(), 100);
+    QCOMPARE(view->document()->firstBlock().text(), QStringLiteral("entry 150"));
+    QCOMPARE(view->document()->lastBlock().text(), QStringLiteral("entry 249"));
     QVERIFY(view->AtNewest());
   }
 
@@ -185,18 +185,19 @@ class TestTerminal : public QObject {
   // new ones arrive and old ones drop off; back at the bottom, the view
   // follows the newest line again.
   void scrolledUpViewStays() {
-    TLogView* view = Terminal->memLog;
-    for (int i = 0; i < 10000; ++i) Rig->Sender.Log.Add(QStringLiteral("entry %1").arg(i));
+    TLogView* view = FollowSmallLog();
+    for (int i = 0; i < 100; ++i) SmallLog->Add(QStringLiteral("entry %1").arg(i));
     view->Flush();
-    view->verticalScrollBar()->setValue(300);
-    QCOMPARE(TopText(), QStringLiteral("entry 300"));
-    for (int i = 10000; i < 10050; ++i) Rig->Sender.Log.Add(QStringLiteral("entry %1").arg(i));
+    view->verticalScrollBar()->setValue(30);
+    QCOMPARE(TopText(), QStringLiteral("entry 30"));
+    for (int i = 100; i < 120; ++i) SmallLog->Add(QStringLiteral("entry %1").arg(i));
     view->Flush();
-    QCOMPARE(TopText(), QStringLiteral("entry 300"));
+    QCOMPARE(view->document()->firstBlock().text(), QStringLiteral("entry 20"));
+    QCOMPARE(TopText(), QStringLiteral("entry 30"));
     QVERIFY(!view->AtNewest());
 
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    Rig->Sender.Log.Add(QStringLiteral("newest"));
+    SmallLog->Add(QStringLiteral("newest"));
     view->Flush();
     QVERIFY(view->AtNewest());
     QCOMPARE(view->document()->lastBlock().text(), QStringLiteral("newest"));
@@ -216,6 +217,11 @@ class TestTerminal : public QObject {
   }
 
  private:
+  TLogView* FollowSmallLog() {
+    SmallLog = std::make_unique<TCommLog>(100);
+    Terminal->memLog->Follow(SmallLog.get());
+    return Terminal->memLog;
+  }
   void PollAndReport() {
     Rig->Sender.PollStatus();
     Rig->Report("Idle");
@@ -229,6 +235,7 @@ class TestTerminal : public QObject {
   }
 
   std::unique_ptr<TSenderRig> Rig;
+  std::unique_ptr<TCommLog> SmallLog;
   std::unique_ptr<TfrmInputString> InputString;
   std::unique_ptr<TfrmTerminal> Terminal;
 };
