@@ -20,11 +20,14 @@ class TfrmEditSettings;
 class TfrmGRBLVer;
 class TfrmHoldDialog;
 class TfrmInputString;
+class TfrmJogWindow;
 class TfrmMaskInput;
 class TfrmMessage;
 class TfrmMsgBox;
 class TfrmNumInput;
+class TfrmOverride;
 class TfrmReset;
+class TfrmSpindleSetup;
 class TfrmTerminal;
 class TfrmToolChange;
 
@@ -74,6 +77,9 @@ class TfrmMain : public QWidget {
   void btnSoftResetClick();
   void btnFloodClick();
   void btnMistClick();
+  void btnJogClick();
+  void btnSpindleClick();
+  void btnOverrideClick();
   void lblGRBLVersionClick();
   // Controller screens: the settings editor (only once every setting is
   // known), the terminal (shown and hidden by btnTerm) and the information
@@ -103,18 +109,19 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TGCodeSender> GCodeSender;
 
   QImage StatusPicture;
+  // What the door state means, written on the door picture; empty for other
+  // states.
+  QString StatusNote;
   int StatusBlend = 255;
   QString GCodeExtensions = QStringLiteral(".gcode");
 
   // [Terminal] place and visibility, read in the show step and taken from
-  // the terminal window by the Close command. Settings of screens that come
-  // later are written back unchanged so the file keeps them.
+  // the terminal window by the Close command.
   int TerminalLeft = 0;
   int TerminalTop = 0;
   bool TerminalVisible = false;
-  int JogFeedPercent = 50;
-  bool SpindleCWManual = true;
-  bool SpindleCCWManual = true;
+  // For the file loader, which comes later; read in the show step and
+  // written back unchanged by the Close command so the file keeps it.
   QString CurrentFolder;
 
   // The other windows, handed over once they exist (start-up order).
@@ -129,6 +136,9 @@ class TfrmMain : public QWidget {
   TfrmTerminal* frmTerminal = nullptr;
   TfrmGRBLVer* frmGRBLVer = nullptr;
   TfrmMessage* frmMessage = nullptr;
+  TfrmJogWindow* frmJogWindow = nullptr;
+  TfrmSpindleSetup* frmSpindleSetup = nullptr;
+  TfrmOverride* frmOverride = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
   TfrmReset* frmReset = nullptr;
@@ -165,6 +175,14 @@ class TfrmMain : public QWidget {
   void ConnectEvents();
   void StopStartUp(const QString& reason);
   void WaitingForController();
+  void ShowNoController();
+  void SkinChanged();
+  void KeepToolRightOfIndicators();
+  // The version bar: before + port + after, the port shortened in its
+  // middle when the whole does not fit left of the state text.
+  void SetVersionBar(const QString& before, const QString& after = QString());
+  void FitVersionBar();
+  QString VersionBarBefore, VersionBarAfter;
   // Show step: the terminal's log, place and visibility; the screens get
   // the sender.
   void ShowControllerScreens();
@@ -176,4 +194,5 @@ class TfrmMain : public QWidget {
   bool Shown = false;
   bool Closing = false;
   bool ConnectionLost = false;
+  bool NoControllerShown = false;
 };

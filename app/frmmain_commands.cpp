@@ -1,17 +1,20 @@
 // The command buttons of the main screen and the notices they and the
 // sender's status changes open.
 #include <QFrame>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "cnc.h"
 #include "frmdialog.h"
 #include "frmholddialog.h"
+#include "frmjogwindow.h"
 #include "frmmain.h"
 #include "frmmessage.h"
+#include "frmoverride.h"
 #include "frmreset.h"
+#include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
+#include "panelstyle.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
 
@@ -64,9 +67,12 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnStopGCode, [this] { btnStopGCodeClick(); });
   OnClick(btnFlood, [this] { btnFloodClick(); });
   OnClick(btnMist, [this] { btnMistClick(); });
+  OnClick(btnJog, [this] { btnJogClick(); });
+  OnClick(btnSpindle, [this] { btnSpindleClick(); });
+  OnClick(btnOverride, [this] { btnOverrideClick(); });
   OnClick(btnTerm, [this] { btnTermClick(); });
   OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
-  // Jog, View GCode, Tool Library, Override, Spindle and Options open
+  // View GCode, Tool Library and Options open
   // screens that are not part of the panel yet; until they are, these
   // buttons do nothing.
 
@@ -103,7 +109,8 @@ void TfrmMain::LoadGCodeFile(const QString& fileName) {
   try {
     GCodeSender->LoadProgram(fileName);
   } catch (const std::exception& error) {
-    QMessageBox::critical(this, QStringLiteral("Velmora"), QString::fromStdString(error.what()));
+    ShowPanelError(this, QStringLiteral("The program was not loaded."),
+                   QString::fromStdString(error.what()));
     return;
   }
   const std::optional<QString> digits = ToolOfferDigits(GCodeSender->FileName);
@@ -113,10 +120,9 @@ void TfrmMain::LoadGCodeFile(const QString& fileName) {
   bool isNumber = false;
   const int number = digits->toInt(&isNumber, 10);
   if (!isNumber) {
-    QMessageBox::critical(this, QStringLiteral("Velmora"),
-                          QStringLiteral("'%1' in the file name %2 is not a tool number; no tool "
-                                         "offset was applied.")
-                              .arg(*digits, GCodeSender->FileName));
+    ShowPanelError(this, QStringLiteral("No tool offset was applied."),
+                   QStringLiteral("'%1' in the file name %2 is not a tool number.")
+                       .arg(*digits, GCodeSender->FileName));
     return;
   }
   GCodeSender->ApplyToolOffset(GCodeSender->ToolByNumber(number));
@@ -152,6 +158,21 @@ void TfrmMain::btnMistClick() {
   else
     GCodeSender->MistOn();
   TakeFocusAway(this);
+}
+
+// The jog panel was placed once, in the show step.
+void TfrmMain::btnJogClick() {
+  frmJogWindow->exec();
+}
+
+void TfrmMain::btnSpindleClick() {
+  PlaceBesideDRO(frmSpindleSetup);
+  frmSpindleSetup->exec();
+}
+
+void TfrmMain::btnOverrideClick() {
+  PlaceBesideDRO(frmOverride);
+  frmOverride->exec();
 }
 
 void TfrmMain::SenderStatusChanged() {

@@ -7,6 +7,7 @@
 #include "frmterminal.h"
 #include "gcodesender.h"
 #include "logview.h"
+#include "panelstyle.h"
 #include "windowplacement.h"
 
 void TfrmMain::ShowControllerScreens() {
@@ -23,6 +24,10 @@ void TfrmMain::ShowControllerScreens() {
     btnTerm->SetPressed(TerminalVisible);
   }
   if (frmGRBLVer) frmGRBLVer->GCodeSender = GCodeSender.get();
+  if (frmEditSettings)
+    frmEditSettings->OnError = [](QWidget* parent, const QString& text, const QString& details) {
+      ShowPanelError(parent, text, details);
+    };
 }
 
 void TfrmMain::ReleaseTerminalLog() {

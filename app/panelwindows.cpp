@@ -8,11 +8,14 @@
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
 #include "frminputstring.h"
+#include "frmjogwindow.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmoverride.h"
 #include "frmreset.h"
+#include "frmspindlesetup.h"
 #include "frmterminal.h"
 #include "frmtoolchange.h"
 
@@ -27,7 +30,10 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmMsgBox = new TfrmMsgBox(main);
   main->frmTerminal = new TfrmTerminal(main);
   main->frmInputString = new TfrmInputString(main);
+  main->frmJogWindow = new TfrmJogWindow(main);
   main->frmGRBLVer = new TfrmGRBLVer(main);
+  main->frmSpindleSetup = new TfrmSpindleSetup(main);
+  main->frmOverride = new TfrmOverride(main);
   main->frmMessage = new TfrmMessage(main);
   frmImageProvider = std::make_unique<TfrmImageProvider>();
   main->frmHoldDialog = new TfrmHoldDialog(main);

@@ -161,10 +161,15 @@ void TfrmEditSettings::btnEditSettingClick() {
 
 // The controller would answer such a value with an error; it is not stored.
 void TfrmEditSettings::RefuseValue(const TCNCSetting& setting, const QString& value) {
-  QMessageBox box(QMessageBox::Warning, windowTitle(),
-                  QStringLiteral("\"%1\" is not a number.\n$%2 %3 keeps %4.")
-                      .arg(value, setting.Number, setting.Name, setting.Value),
-                  QMessageBox::Ok, this);
+  const QString text = QStringLiteral("\"%1\" is not a number.").arg(value);
+  const QString details =
+      QStringLiteral("$%1 %2 keeps %3.").arg(setting.Number, setting.Name, setting.Value);
+  if (OnError) {
+    OnError(this, text, details);
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+  box.setInformativeText(details);
   box.setFont(TahomaFont(21, false));
   box.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 #include "cncsetting.h"
@@ -37,6 +38,10 @@ class TfrmEditSettings : public QDialog {
   std::vector<TCNCSetting>* Settings = nullptr;
   int TouchY = 0;         // where the current scroll step started
   bool Dragging = false;  // the pointer is pressed on the grid
+
+  // Shows an error box (text, then details in smaller type); set by the
+  // main screen to its own boxes. Without it a plain message box is shown.
+  std::function<void(QWidget* parent, const QString& text, const QString& details)> OnError;
 
   // The input dialogs, made after this one at start-up and handed over then.
   TfrmMaskInput* frmMaskInput = nullptr;

@@ -9,6 +9,7 @@
 #include "frminputstring.h"
 #include "gcodesender.h"
 #include "mlt.h"
+#include "panelwidgets.h"
 #include "picturebutton.h"
 #include "screenparts.h"
 #include "tahomafont.h"
@@ -29,8 +30,9 @@ TfrmGRBLVer::TfrmGRBLVer(QWidget* parent) : QDialog(parent) {
   memInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memInfo->setFocusPolicy(Qt::NoFocus);
 
-  btnChangeName = MakeSmallPictureButton(this, QStringLiteral("btnChangeName"), Picture64Edit);
-  btnChangeName->setGeometry(8, 385, 81, 81);
+  btnChangeName =
+      MakePictureButton(this, QStringLiteral("btnChangeName"), QStringLiteral("ilButtons64"),
+                        QStringLiteral("64_edit"), QRect(8, 385, 81, 81));
   connect(btnChangeName, &QAbstractButton::clicked, this, [this] { btnChangeNameClick(); });
 
   btnClose = new QPushButton(QStringLiteral("WELL YOU GIT IT!"), this);
@@ -45,7 +47,7 @@ TfrmGRBLVer::TfrmGRBLVer(QWidget* parent) : QDialog(parent) {
 
 void TfrmGRBLVer::showEvent(QShowEvent* event) {
   // The picture lists are made after this screen at start-up.
-  if (btnClose->icon().isNull()) btnClose->setIcon(SmallPictureIcon(Picture64Ok));
+  if (btnClose->icon().isNull()) btnClose->setIcon(SmallPictureIcon(QStringLiteral("64_ok")));
   RefreshInfo();
   QDialog::showEvent(event);
 }

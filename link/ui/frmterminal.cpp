@@ -6,6 +6,7 @@
 #include "frminputstring.h"
 #include "gcodesender.h"
 #include "logview.h"
+#include "panelwidgets.h"
 #include "picturebutton.h"
 #include "screenparts.h"
 #include "tahomafont.h"
@@ -27,19 +28,19 @@ TfrmTerminal::TfrmTerminal(QWidget* parent) : QWidget(parent, Qt::Window) {
   const struct {
     TPictureButton** button;
     const char* name;
-    int picture;
+    const char* picture;
     int left;
     void (TfrmTerminal::*click)();
   } buttons[] = {
-      {&btnShowState, "btnShowState", Picture64PushStatus, 8, &TfrmTerminal::btnShowStateClick},
-      {&btnClear, "btnClear", Picture64Delete, 97, &TfrmTerminal::btnClearClick},
-      {&btnEnterGCode, "btnEnterGCode", Picture64GCode, 186, &TfrmTerminal::btnEnterGCodeClick},
-      {&btnClose, "btnClose", Picture64Exit, ClientWidth - 8 - 81, &TfrmTerminal::btnCloseClick},
+      {&btnShowState, "btnShowState", "64_push_status", 8, &TfrmTerminal::btnShowStateClick},
+      {&btnClear, "btnClear", "64_delete", 97, &TfrmTerminal::btnClearClick},
+      {&btnEnterGCode, "btnEnterGCode", "64_gcode", 186, &TfrmTerminal::btnEnterGCodeClick},
+      {&btnClose, "btnClose", "64_exit", ClientWidth - 8 - 81, &TfrmTerminal::btnCloseClick},
   };
   for (const auto& place : buttons) {
     TPictureButton* button =
-        MakeSmallPictureButton(this, QString::fromLatin1(place.name), place.picture);
-    button->setGeometry(place.left, 609, 81, 81);
+        MakePictureButton(this, QString::fromLatin1(place.name), QStringLiteral("ilButtons64"),
+                          QString::fromLatin1(place.picture), QRect(place.left, 609, 81, 81));
     connect(button, &QAbstractButton::clicked, this,
             [this, click = place.click] { (this->*click)(); });
     *place.button = button;

@@ -6,7 +6,7 @@
 #include "buttonpictures.h"
 #include "frmimageprovider.h"
 #include "labeldrag.h"
-#include "picturebutton.h"
+#include "manualpictures.h"
 #include "tahomafont.h"
 
 QLabel* MakeCaptionLabel(QWidget* parent, const QString& text, const QRect& rect) {
@@ -19,18 +19,10 @@ QLabel* MakeCaptionLabel(QWidget* parent, const QString& text, const QRect& rect
   return label;
 }
 
-TPictureButton* MakeSmallPictureButton(QWidget* parent, const QString& name, int picture) {
-  auto* button = new TPictureButton(parent);
-  button->setObjectName(name);
-  button->SetImages(QStringLiteral("ilButtons64"), picture);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
-
-QIcon SmallPictureIcon(int picture) {
+QIcon SmallPictureIcon(const QString& picture) {
   const TfrmImageProvider* provider = TfrmImageProvider::Instance();
   if (!provider) return QIcon();
-  const QImage frame = provider->ilButtons64.Frame(picture, bfNormal);
+  const QImage frame = provider->ilButtons64.Frame(SmallPictureIndex(picture), bfNormal);
   return frame.isNull() ? QIcon() : QIcon(QPixmap::fromImage(frame));
 }
 

@@ -169,7 +169,8 @@ class TestEditSettings : public QObject {
         NumInput->edtValue->setText(typed);
         if (!refusal.isEmpty())
           AnswerNextModal([&](QWidget* box) {
-            boxText = static_cast<QMessageBox*>(box)->text();
+            const auto* message = static_cast<QMessageBox*>(box);
+            boxText = message->text() + u'\n' + message->informativeText();
             box->close();
           });
         NumInput->done(ok ? QDialog::Accepted : QDialog::Rejected);
