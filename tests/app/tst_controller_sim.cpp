@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "answermodal.h"
@@ -24,7 +23,7 @@
 #include "panelpictures.h"
 #include "panelwindows.h"
 #include "picturebutton.h"
-#include "simpty.h"
+#include "simpanel.h"
 
 namespace {
 
@@ -54,22 +53,14 @@ class TestControllerSim : public QObject {
 void TestControllerSim::settingsReachTheController() {
   TSimOptions options;
   options.TimeFactor = 100;
-  TSimPty sim(options);
+  TSimPanel panel(options);
   QString error;
-  QVERIFY2(sim.Start(&error), qPrintable(error));
+  QVERIFY2(panel.Start(&error), qPrintable(error));
+  TSimPty& sim = panel.Sim;
   QCOMPARE(sim.Model().Setting(110), 500.0);
   QCOMPARE(sim.Model().Setting(0), 10.0);
-
-  QTemporaryDir folder;
-  {
-    QFile ini(folder.filePath("velmora.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[ComPort]\r\nPort=%1\r\n").arg(sim.SlavePath()).toLatin1());
-  }
-  TPanelWindows windows(folder.path());
-  TfrmMain* main = windows.frmMain.get();
+  TfrmMain* main = panel.Open();
   QVERIFY(!main->Terminated);
-  main->show();
   TCNC& cnc = *main->CNC;
   QTRY_VERIFY_WITH_TIMEOUT(cnc.SettingsPhase == 2 && !cnc.Version.isEmpty(), Timeout);
   QTRY_VERIFY_WITH_TIMEOUT(cnc.State == "Idle" && cnc.PendingCommands.empty(), Timeout);
