@@ -290,7 +290,7 @@ void TCNC::DoOk(const QString& line) {
   const QString tag = std::move(PendingCommands.front().Tag);
   PendingCommands.pop_front();
   if (OnOk) OnOk(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 // An error answers the oldest command only: the controller still answers
@@ -300,7 +300,7 @@ void TCNC::DoError(const QString& line) {
   const QString tag = std::move(PendingCommands.front().Tag);
   PendingCommands.pop_front();
   if (OnError) OnError(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 // An alarm answers no line: the entries stay until their answers come or a
@@ -309,7 +309,7 @@ void TCNC::DoAlarm(const QString& line) {
   if (PendingCommands.empty()) return;
   const QString tag = PendingCommands.front().Tag;
   if (OnAlarm) OnAlarm(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 void TCNC::PortLost(const QString& reason) {
@@ -438,10 +438,13 @@ void TCNC::WriteSettings() {
   for (const TCNCSetting& setting : Settings)
     SettingWrites.push_back({QLatin1Char('$') + setting.Number + QLatin1Char('=') + setting.Value,
                              SettingTag + setting.Number});
+  if (!Settings.empty()) SettingsRecheckDue = true;
   SendNextSettingWrite();
 }
 
 void TCNC::DropSettingWrites(const QString& why) {
+  // A reset or a new greeting lists the settings anyway; a lost link cannot.
+  SettingsRecheckDue = false;
   if (SettingWrites.empty()) return;
   QStringList lines;
   for (const TPendingCommand& write : SettingWrites) lines << write.Command;
@@ -449,6 +452,25 @@ void TCNC::DropSettingWrites(const QString& why) {
   ReportProblem(QStringLiteral("%1 setting writes were not sent because %2: %3")
                     .arg(lines.size())
                     .arg(why, lines.join(QStringLiteral(", "))));
+}
+
+QString TCNC::SettingOfTag(const QString& tag) const {
+  if (!tag.startsWith(SettingTag)) return QString();
+  const QStringView number = QStringView(tag).mid(SettingTag.size());
+  for (const TCNCSetting& setting : Settings)
+    if (setting.Number == number) return QStringLiteral("$%1 %2").arg(setting.Number, setting.Name);
+  return tag.mid(SettingTag.size() - 1);
+}
+
+// After every answer: the next setting write, and once the last one has been
+// answered, "$$" so that the list shows what the controller really stored.
+void TCNC::AnswerTaken() {
+  SendNextSettingWrite();
+  if (!SettingsRecheckDue || !SettingWrites.empty()) return;
+  for (const TPendingCommand& pending : PendingCommands)
+    if (pending.Tag.startsWith(SettingTag)) return;
+  // A request the budget refuses now is made again after the next answer.
+  if (SendCommand(QStringLiteral("$$"), QStringLiteral("#settings"))) SettingsRecheckDue = false;
 }
 
 void TCNC::SendNextSettingWrite() {
