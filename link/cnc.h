@@ -120,6 +120,7 @@ class TCNC {
   void SendNextSettingWrite();
   bool Write(const QByteArray& data, const QString& shown);
   void ReportProblem(const QString& problem);
+  void ReportOverlong(const QByteArray& start);
 
   std::deque<TPendingCommand> SettingWrites;
   bool InReceive = false;           // a receive event is being handled

@@ -192,6 +192,11 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
       insertAt = size_t(sectionLine) + 1;
       for (size_t i = insertAt; i < lines.size() && lines[i].SectionIndex == sectionLine; ++i)
         if (!lines[i].Raw.trimmed().isEmpty()) insertAt = i + 1;
+      // A lone CR before an empty line that ends in LF would read back as one
+      // CR LF: the empty line would be gone.
+      if (added.Break == "\r" && insertAt < lines.size() && lines[insertAt].Raw.isEmpty() &&
+          lines[insertAt].Break.startsWith('\n'))
+        added.Break = "\r\n";
       lines.insert(lines.begin() + qsizetype(insertAt), added);
     } else {
       TIniLine header;

@@ -440,6 +440,17 @@ class TestCNC : public QObject {
     QCOMPARE(link.Events[3], QString("Line:hello"));
   }
 
+  // The report of an overlong line does not depend on how the port cut it.
+  void overlongLineReportedAlikeInPieces() {
+    const QByteArray line = QByteArray(TCNC::RxBufferLimit + 500, 'x') + "\r\n";
+    TLink whole;
+    whole.Port.Receive(line);
+    TLink pieces;
+    for (qsizetype at = 0; at < line.size(); at += 1000) pieces.Port.Receive(line.mid(at, 1000));
+    QCOMPARE(whole.Events.size(), 1);
+    QCOMPARE(pieces.Events, whole.Events);
+  }
+
   // A malformed number ends the report at that field; no report or line
   // event, the problem is reported and the following lines still count.
   void malformedStatusReport() {

@@ -180,6 +180,10 @@ class TestIniFile : public QObject {
     QTest::newRow("indented key keeps its spelling") << QByteArray("[A]\n  Key = 1\n") << "a"
                                                      << "KEY"
                                                      << "2" << QByteArray("[A]\n  Key =2\n");
+    QTest::newRow("added before an empty LF line in a CR file")
+        << QByteArray("[Main]\rTheme=Dark\r\n\n[Jog]\r") << "Main"
+        << "K"
+        << "1" << QByteArray("[Main]\rTheme=Dark\r\nK=1\r\n\n[Jog]\r");
     QTest::newRow("empty value") << QByteArray("[A]\nK=1\n") << "A"
                                  << "K"
                                  << "" << QByteArray("[A]\nK=\n");
