@@ -167,10 +167,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes = fuzz::Bytes(data, size);
   TReceiveRun whole;
   whole.Deliver({bytes}, false);
-  for (const QString& event : whole.Events)
-    if (event.startsWith(QLatin1String("Line:")) || event.startsWith(QLatin1String("Message:")))
-      Require(!event.contains(u'\n') && !event.contains(u'\r') && !event.endsWith(u':'),
+  for (const QString& event : whole.Events) {
+    const qsizetype colon = event.indexOf(u':');
+    const QStringView kind = QStringView(event).left(colon);
+    if (kind == QLatin1String("Line") || kind == QLatin1String("Message"))
+      Require(!event.contains(u'\n') && !event.contains(u'\r') && event.size() > colon + 1,
               "a framed line is not empty and holds no line break", event);
+  }
 
   fuzz::TChooser chooser(bytes);
   if (bytes.size() <= 2048) {

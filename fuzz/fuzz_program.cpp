@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray file = fuzz::Bytes(data, size);
   const QString path = fuzz::ScratchPath(QStringLiteral("program.gcode"));
   fuzz::WriteFile(path, file);
-  TGCodeSender sender;
+  // Made once: a sender is costly to make (its log is allocated up front).
+  static TGCodeSender sender, paddedSender, reloaded;
   Require(sender.LoadProgram(path), "an existing program file loads");
   CheckLoaded(sender, file);
   for (const TGCodeLine& line : sender.Lines) CheckCleaning(line);
@@ -103,7 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     const QByteArray padded = QByteArray((1 << 16) - 1 - qsizetype(size % 3), 'G') + file;
     fuzz::WriteFile(path, padded);
-    TGCodeSender paddedSender;
     paddedSender.LoadProgram(path);
     CheckLoaded(paddedSender, padded);
   }
@@ -119,7 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<TGCodeLine> edited = sender.Lines;
   const QString saved = fuzz::ScratchPath(QStringLiteral("saved.gcode"));
   sender.SaveProgram(saved);
-  TGCodeSender reloaded;
   Require(reloaded.LoadProgram(saved), "a saved program loads");
   Require(reloaded.Lines.size() == edited.size(), "save then load gives as many lines",
           QStringLiteral("%1 saved, %2 loaded").arg(edited.size()).arg(reloaded.Lines.size()));

@@ -85,15 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile(path, fuzz::Bytes(data, size));
   const QString pictures = fuzz::ScratchPath(QStringLiteral("toolpic/"));
 
-  TGCodeSender loaded;
-  loaded.ToolPictureFolder = pictures;
+  // Made once: a sender is costly to make (its log is allocated up front).
+  static TGCodeSender loaded, reloaded;
+  loaded.ToolPictureFolder = reloaded.ToolPictureFolder = pictures;
   const bool allGood = Load(loaded, path);
   CheckLookups(loaded);
 
   const QString savedPath = fuzz::ScratchPath(QStringLiteral("saved_tools.txt"));
   loaded.SaveTools(savedPath);
-  TGCodeSender reloaded;
-  reloaded.ToolPictureFolder = pictures;
   const bool reloadGood = Load(reloaded, savedPath);
   const QString detail = QStringLiteral("loaded:\n%1\nreloaded:\n%2")
                              .arg(Describe(loaded.Tools), Describe(reloaded.Tools));

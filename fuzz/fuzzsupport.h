@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -27,9 +28,12 @@ inline void InitApplication() {
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-// A folder that lives as long as the process.
+// A folder that lives as long as the process; in memory where there is such
+// a file system, since saving a file waits until it is on the disk.
 inline const QTemporaryDir& ScratchDir() {
-  static QTemporaryDir dir;
+  static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                               ? QStringLiteral("/dev/shm/velmora-fuzz-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/velmora-fuzz-XXXXXX"));
   if (!dir.isValid()) {
     std::fprintf(stderr, "fuzz: no scratch folder\n");
     std::abort();

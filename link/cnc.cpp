@@ -149,8 +149,9 @@ void TCNC::FrameReceived(const QByteArray& chunk) {
   if (RxBuffer.size() > RxBufferLimit) {
     if (!DiscardingOverlong) ReportOverlong(RxBuffer);
     DiscardingOverlong = true;
-    RxBuffer.clear();
   }
+  // Nothing of a dropped line is kept, however its bytes arrive.
+  if (DiscardingOverlong) RxBuffer.clear();
 }
 
 // One text whether the line came whole or its start outgrew the buffer
