@@ -100,8 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::TChooser chooser(file);
   // The reader takes the file in blocks of 64 KiB: a long first line puts the
-  // first bytes of the input (a CR LF, say) on the boundary between blocks.
-  {
+  // first bytes of the input on the boundary between blocks, where a line
+  // break that starts the input (a CR LF, say) is cut in two.
+  if (file.left(3).contains('\r') || file.left(3).contains('\n')) {
     const QByteArray padded = QByteArray((1 << 16) - 1 - qsizetype(size % 3), 'G') + file;
     fuzz::WriteFile(path, padded);
     paddedSender.LoadProgram(path);

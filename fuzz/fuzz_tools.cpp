@@ -3,6 +3,7 @@
 // to the three decimals the file holds; the lookups by identifier and number
 // find tools of the table.
 #include <QDir>
+#include <cmath>
 
 #include "cnc.h"
 #include "fuzzsupport.h"
@@ -25,9 +26,11 @@ QString Describe(const TCNCToolList& tools) {
   return shown.join(u'\n');
 }
 
-// The file holds three decimals: an offset comes back as its rounded text reads.
+// The file holds three decimals: an offset comes back as its rounded text
+// reads, within half a thousandth (and the rounding of a double).
 bool SameOffset(double loaded, double reloaded) {
-  return StrToFloatC(FloatToStrC(loaded, 3)) == reloaded;
+  return StrToFloatC(FloatToStrC(loaded, 3)) == reloaded &&
+         std::fabs(reloaded - loaded) <= 0.0005 + std::fabs(loaded) * 1e-15;
 }
 
 bool SameTool(const TCNCTool& loaded, const TCNCTool& reloaded) {

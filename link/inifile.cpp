@@ -57,8 +57,10 @@ std::vector<TIniLine> ParseIni(const QByteArray& bytes) {
   return lines;
 }
 
-bool SameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
+// A name read from the file (trimmed) against one a caller asks for: written
+// names are trimmed, so asked names are compared trimmed too.
+bool SameName(const QString& inFile, const QString& asked) {
+  return inFile.compare(asked.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 bool InSection(const std::vector<TIniLine>& lines, const TIniLine& line, const QString& section) {

@@ -64,6 +64,19 @@ class TestTools : public QObject {
              QByteArray("T1|A|1.000,2.000,3.000|\r\nTBS|Base|0.500,0.000,0.000|\r\n"));
   }
 
+  // "%.3f" writes every digit of a large offset; the file still loads.
+  void largeOffsetsLoadBack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grbl_tools.txt");
+    TSenderRig::WriteFile(path, "T1|Big|1e60,-2.5e300,0.0004|\r\n");
+    TGCodeSender sender;
+    sender.LoadTools(path);
+    sender.SaveTools(path);
+    sender.LoadTools(path);
+    QCOMPARE(sender.Tools.size(), size_t(1));
+    QCOMPARE(sender.Tools[0]->Offset, (TAxisTriple{1e60, -2.5e300, 0}));
+  }
+
   void withoutReferenceLineAnEmptyReferenceIsMadeAndNotSaved() {
     QTemporaryDir dir;
     const QString path = dir.filePath("grbl_tools.txt");
