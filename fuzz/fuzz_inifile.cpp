@@ -122,11 +122,6 @@ bool OtherLinesKept(const QList<TRawLine>& before, const QList<TRawLine>& after,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::InitApplication();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray input = fuzz::Bytes(data, size);
   const qsizetype split = input.indexOf(QByteArray("\0\0", 2));

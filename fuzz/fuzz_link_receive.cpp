@@ -158,11 +158,6 @@ void Compare(const TReceiveRun& whole, const TReceiveRun& cut, const char* how) 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::InitApplication();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes = fuzz::Bytes(data, size);
   TReceiveRun whole;

@@ -83,11 +83,6 @@ void CheckFindAll(const TGCodeSender& sender, fuzz::TChooser& chooser) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::InitApplication();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray file = fuzz::Bytes(data, size);
   const QString path = fuzz::ScratchPath(QStringLiteral("program.gcode"));

@@ -75,18 +75,17 @@ void CheckLookups(const TGCodeSender& sender) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::InitApplication();
-  // One picture in the picture folder, so a tool that names it gets it.
-  QDir(fuzz::ScratchDir().path()).mkpath(QStringLiteral("toolpic"));
-  fuzz::WriteFile(fuzz::ScratchPath(QStringLiteral("toolpic/t1.jpg")), "\xFF\xD8picture\xFF\xD9");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString path = fuzz::ScratchPath(QStringLiteral("grbl_tools.txt"));
   fuzz::WriteFile(path, fuzz::Bytes(data, size));
   const QString pictures = fuzz::ScratchPath(QStringLiteral("toolpic/"));
+  // One picture in the picture folder, so a tool that names it gets it.
+  static const bool picturePlaced = [] {
+    QDir(fuzz::ScratchDir().path()).mkpath(QStringLiteral("toolpic"));
+    fuzz::WriteFile(fuzz::ScratchPath(QStringLiteral("toolpic/t1.jpg")), "\xFF\xD8picture\xFF\xD9");
+    return true;
+  }();
+  Q_UNUSED(picturePlaced);
 
   // Made once: a sender is costly to make (its log is allocated up front).
   static TGCodeSender loaded, reloaded;

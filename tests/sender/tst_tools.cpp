@@ -67,14 +67,11 @@ class TestTools : public QObject {
   // "%.3f" writes every digit of a large offset; the file still loads.
   void largeOffsetsLoadBack() {
     QTemporaryDir dir;
-    const QString path = dir.filePath("grbl_tools.txt");
-    TSenderRig::WriteFile(path, "T1|Big|1e60,-2.5e300,0.0004|\r\n");
-    TGCodeSender sender;
-    sender.LoadTools(path);
-    sender.SaveTools(path);
-    sender.LoadTools(path);
-    QCOMPARE(sender.Tools.size(), size_t(1));
-    QCOMPARE(sender.Tools[0]->Offset, (TAxisTriple{1e60, -2.5e300, 0}));
+    TCNCToolList tools{Tool("T1", {1e60, -2.5e300, 0.0004})};
+    SaveToolFile(dir.filePath("grbl_tools.txt"), tools);
+    LoadToolFile(dir.filePath("grbl_tools.txt"), QString(), tools);
+    QCOMPARE(tools.size(), size_t(1));
+    QCOMPARE(tools[0]->Offset, (TAxisTriple{1e60, -2.5e300, 0}));
   }
 
   void withoutReferenceLineAnEmptyReferenceIsMadeAndNotSaved() {
