@@ -8,7 +8,8 @@
 #                                            covers the seeds and what fuzzing
 #                                            found, in build-fuzz/minimised/
 #
-# Targets: link_receive, program, inifile, tools (folders of fuzz/corpus).
+# Targets: link_receive, program, inifile, tools (folders of fuzz/corpus, with
+# a dictionary each in fuzz/dict).
 # The seed corpus in fuzz/corpus is only read; what fuzzing adds goes to
 # build-fuzz/corpus/<target>, a failing input to build-fuzz/artifacts/<target>/.
 # Exit status 1 when any target found a failure.
@@ -65,7 +66,7 @@ for target in "${chosen[@]}"; do
   echo "fuzzing $target for $2 s (log: $log)"
   status=0
   nice -n 19 "$build/bin/fuzz_$target" -max_total_time="$action" -timeout=10 \
-    -max_len="$(max_len "$target")" -print_final_stats=1 \
+    -max_len="$(max_len "$target")" -dict="$here/fuzz/dict/$target.dict" -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target/" "$work" "$seeds" 2>"$log" || status=$?
   # The last progress line holds coverage, features and corpus size.
   done_line=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
