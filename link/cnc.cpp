@@ -196,12 +196,7 @@ void TCNC::FrameReceived(const QByteArray& chunk) {
       continue;
     }
     if (lineFeed - begin > RxBufferLimit) {
-      ReportProblem(
-          QStringLiteral(
-              "A line of %1 characters from the controller was dropped (longer than %2): %3")
-              .arg(lineFeed - begin)
-              .arg(RxBufferLimit)
-              .arg(Beginning(RxBuffer.mid(begin, lineFeed - begin))));
+      ReportOverlong(RxBuffer.mid(begin, lineFeed - begin));
       continue;
     }
     const QString line = LineText(RxBuffer.constData() + begin, RxBuffer.constData() + lineFeed);
@@ -210,15 +205,20 @@ void TCNC::FrameReceived(const QByteArray& chunk) {
   RxBuffer.remove(0, start);
 
   if (RxBuffer.size() > RxBufferLimit) {
-    if (!DiscardingOverlong)
-      ReportProblem(
-          QStringLiteral(
-              "More than %1 characters from the controller without a line feed were dropped: %2")
-              .arg(RxBufferLimit)
-              .arg(Beginning(RxBuffer)));
+    if (!DiscardingOverlong) ReportOverlong(RxBuffer);
     DiscardingOverlong = true;
-    RxBuffer.clear();
   }
+  // Nothing of a dropped line is kept, however its bytes arrive.
+  if (DiscardingOverlong) RxBuffer.clear();
+}
+
+// One text whether the line came whole or its start outgrew the buffer
+// first: how the port cut the bytes must not change what the operator reads.
+void TCNC::ReportOverlong(const QByteArray& start) {
+  ReportProblem(
+      QStringLiteral("A line of more than %1 characters from the controller was dropped: %2")
+          .arg(RxBufferLimit)
+          .arg(Beginning(start)));
 }
 
 // Nothing thrown while a line is handled may reach the event loop.

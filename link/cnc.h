@@ -170,6 +170,7 @@ class TCNC {
   void ProbeForController();
   void AnswerTaken();
   void ReportProblem(const QString& problem);
+  void ReportOverlong(const QByteArray& start);
 
   std::deque<TPendingCommand> SettingWrites;
   bool SettingsRecheckDue = false;  // "$$" follows the last setting write's answer
