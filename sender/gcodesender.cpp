@@ -76,26 +76,33 @@ qint64 TGCodeSender::ElapsedTime() const {
 
 // ---- Starting a run
 
-void TGCodeSender::RunProgram() {
+bool TGCodeSender::RefuseRun() {
   if (!CNC || CNC->State != QLatin1String("Idle")) {
     Messages.Add(QStringLiteral("GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE"));
-    return;
+    return true;
   }
   // The state word stays "Idle" until the next report: a second touch on
   // Run must not start the program again behind the first.
   if (Status == gcsRun || Status == gcsHold || Status == gcsToolChange || Streaming) {
     Messages.Add(QStringLiteral("GSENDER: THE PROGRAM IS ALREADY RUNNING"));
-    return;
+    return true;
   }
   if (!CNC->PendingCommands.empty() || StoppingMachine()) {
     Messages.Add(QStringLiteral(
         "GSENDER: THE CONTROLLER HAS NOT ANSWERED EVERY COMMAND YET, RUN NOT STARTED"));
-    return;
+    return true;
   }
   if (Lines.empty()) {
     Messages.Add(QStringLiteral("GSENDER: NO GCODE LOADED"));
-    return;
+    return true;
   }
+  return false;
+}
+
+void TGCodeSender::RunProgram() {
+  if (RefuseRun()) return;
+  Preamble.clear();
+  PreambleNext = 0;
   Messages.Add(QStringLiteral("GSENDER: GCODE RUNNING"));
   SetStatus(gcsRun);
   Streaming = true;
@@ -110,6 +117,8 @@ void TGCodeSender::RunProgram() {
 
 void TGCodeSender::RunFromCurrentLine() {
   if (!CNC || Lines.empty() || CurrentLine < 0 || CurrentLine >= LineCount()) return;
+  Preamble.clear();
+  PreambleNext = 0;
   SetStatus(gcsRun);
   Streaming = true;
   RunFailed = false;
@@ -141,14 +150,16 @@ void TGCodeSender::RunPassTurns() {
   for (;;) {
     // A reset, a stop or a lost connection during a prompt ends the pass.
     if (!Streaming) return;
-    if (CurrentLine >= LineCount()) {
+    const bool preamble = PreambleNext < Preamble.size();
+    if (!preamble && CurrentLine >= LineCount()) {
       SetStatus(gcsFinish);
       EndTime = QDateTime::currentDateTime();
       Messages.Add(QStringLiteral("GSENDER: GCODE FINISHED"));
       return;
     }
-    std::string cleaned = StripGCodeText(Lines[size_t(CurrentLine)].Text);
-    const size_t controllerByte = FindControllerByte(cleaned);
+    std::string cleaned = preamble ? Preamble[PreambleNext].toStdString()
+                                   : StripGCodeText(Lines[size_t(CurrentLine)].Text);
+    const size_t controllerByte = preamble ? std::string::npos : FindControllerByte(cleaned);
     if (controllerByte != std::string::npos) {
       StopRun(QStringLiteral("GSENDER: LINE %1 HOLDS BYTE %2, WHICH THE CONTROLLER WOULD TAKE AS A "
                              "COMMAND OF ITS OWN, RUN STOPPED")
@@ -173,7 +184,7 @@ void TGCodeSender::RunPassTurns() {
     }
 
     if (cleaned.empty()) {
-      ++CurrentLine;
+      ++(preamble ? PreambleNext : CurrentLine);
     } else if (qsizetype(cleaned.size()) >= TCNC::CommandBudget) {
       StopRun(QStringLiteral("GSENDER: LINE %1 IS TOO LONG TO SEND (%2 CHARACTERS, AT MOST %3), "
                              "RUN STOPPED")
@@ -182,12 +193,12 @@ void TGCodeSender::RunPassTurns() {
                   .arg(TCNC::CommandBudget - 1));
       return;
     } else {
-      const TGCodeLine& line = Lines[size_t(CurrentLine)];
-      if (!CNC->SendCommand(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())),
-                            line.NumberText()))
+      const QString tag = preamble ? QString::fromLatin1(RestartTag)
+                                   : Lines[size_t(CurrentLine)].NumberText();
+      if (!CNC->SendCommand(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())), tag))
         return;                // the budget is full: the next acknowledgement goes on
       if (!Streaming) return;  // the connection was lost while writing
-      ++CurrentLine;
+      ++(preamble ? PreambleNext : CurrentLine);
     }
     if (SingleStep) return;
   }
