@@ -19,10 +19,6 @@ QString FeedText(const TGCodeModalState& state) {
   return QStringLiteral("F") + NumberText(state.Inches ? state.Feed / MmPerInch : state.Feed);
 }
 
-bool IsArcMotion(int motion) {
-  return motion == 2 || motion == 3;
-}
-
 // The line names a motion mode of its own (G0 to G3).
 bool NamesMotion(const std::string& text) {
   TGCodeWords words;
@@ -82,15 +78,14 @@ TRunFromLinePlan PlanRunFromLine(const std::vector<TGCodeLine>& lines, qsizetype
   plan.Start = interpreter.ToWork(interpreter.Place);
 
   // The line itself: is it an arc carrying on from one before it?
-  bool lineIsArc = false, lineIsTool = false;
+  bool lineIsArc = false, lineIsTool = false, arcModeUnnamed = false;
   if (line >= 0 && line < qsizetype(lines.size())) {
     const std::string& text = lines[size_t(line)].Text;
     TGCodeInterpreter probe = interpreter;
     probe.Step(text, line, motion);
     lineIsArc = motion.Kind == TPathMove::ArcCW || motion.Kind == TPathMove::ArcCCW;
     lineIsTool = probe.State.ToolLine == line;
-    if (IsArcMotion(state.Motion) && !NamesMotion(text) && motion.Kind != TPathMove::None)
-      lineIsArc = true;
+    arcModeUnnamed = lineIsArc && !NamesMotion(text);
   }
   plan.MidArc = lineIsArc && interpreter.AfterArc;
 
@@ -141,9 +136,13 @@ TRunFromLinePlan PlanRunFromLine(const std::vector<TGCodeLine>& lines, qsizetype
   if (plan.MidArc)
     plan.Notes << QStringLiteral("LINE %1 LIES IN THE MIDDLE OF AN ARC: THE RESTART CANNOT BE EXACT")
                       .arg(number);
-  if (skipped > 0)
-    plan.Notes << QStringLiteral("%1 LINES BEFORE LINE %2 COULD NOT BE INTERPRETED")
-                      .arg(skipped)
+  if (arcModeUnnamed)
+    plan.Notes << QStringLiteral("LINE %1 GOES ON IN ARC MODE WITHOUT A G2 OR G3 OF ITS OWN, WHICH "
+                                 "THE APPROACH ENDS: START FROM THE LINE THAT NAMES IT")
                       .arg(number);
+  if (skipped > 0)
+    plan.Notes << QStringLiteral("LINES BEFORE LINE %1 THAT COULD NOT BE INTERPRETED: %2")
+                      .arg(number)
+                      .arg(skipped);
   return plan;
 }
