@@ -34,8 +34,20 @@ qsizetype TToolpath::NearestLine(const TPathPoint& point, double within) const {
   return best <= within ? line : -1;
 }
 
+size_t TToolpath::FirstSegmentOf(qsizetype line) const {
+  return size_t(std::lower_bound(Segments.begin(), Segments.end(), line,
+                                 [](const TToolpathSegment& s, qsizetype l) { return s.Line < l; }) -
+                Segments.begin());
+}
+
+size_t TToolpath::FirstArcFrom(size_t segment) const {
+  return size_t(std::lower_bound(ArcSegments.begin(), ArcSegments.end(), quint32(segment)) -
+                ArcSegments.begin());
+}
+
 size_t TToolpath::MemoryBytes() const {
   return Segments.capacity() * sizeof(TToolpathSegment) + ArcCentres.capacity() * sizeof(TPathPoint) +
+         ArcSegments.capacity() * sizeof(quint32) +
          ToolChanges.capacity() * sizeof(TToolpathToolChange) + FirstSkipped.capacity() * sizeof(qint32);
 }
 
@@ -80,6 +92,7 @@ void TToolpathBuilder::Add(const TLineMotion& motion, qint32 line) {
   Path.Segments.push_back({motion.To.Z, motion.To.X, line, motion.Kind});
   if (IsArc(motion.Kind)) {
     Path.ArcCentres.push_back(motion.Centre);
+    Path.ArcSegments.push_back(quint32(Path.Segments.size() - 1));
     double minZ, maxZ, minX, maxX;
     TPathArc{motion.From, motion.To, motion.Centre, motion.Kind == TPathMove::ArcCW}.Bounds(
         minZ, maxZ, minX, maxX);

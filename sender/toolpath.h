@@ -27,6 +27,7 @@ struct TToolpathToolChange {
 struct TToolpath {
   std::vector<TToolpathSegment> Segments;
   std::vector<TPathPoint> ArcCentres;  // one per arc segment, in segment order
+  std::vector<quint32> ArcSegments;    // the index of each arc's segment
   std::vector<TToolpathToolChange> ToolChanges;
   qsizetype LinesRead = 0;
   qsizetype SkippedLines = 0;
@@ -39,6 +40,10 @@ struct TToolpath {
   // The program line whose drawn move passes nearest to the point, when no
   // further than within; -1 otherwise.
   qsizetype NearestLine(const TPathPoint& point, double within) const;
+  // The first segment of the line or of a later one; Segments.size() when none.
+  size_t FirstSegmentOf(qsizetype line) const;
+  // The first arc at or after the segment.
+  size_t FirstArcFrom(size_t segment) const;
   size_t MemoryBytes() const;
 };
 

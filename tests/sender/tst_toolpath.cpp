@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "toolpath.h"
+#include "toolpathtracer.h"
 
 namespace {
 
@@ -188,6 +189,39 @@ class TestToolpath : public QObject {
     QCOMPARE(Segments(sliced.Path), Segments(whole.Path));
     QCOMPARE(sliced.Path.ArcCentres, whole.Path.ArcCentres);
     QCOMPARE(sliced.Path.ToolChanges.size(), whole.Path.ToolChanges.size());
+  }
+
+  // At 10 pixels per mm: a thousand moves of half a hundredth of a pixel
+  // along Z come out as one stroke of two points; the run part and the part
+  // ahead, rapids and feeds are separate strokes; a move wholly outside the
+  // view is left out, one crossing it is drawn.
+  void tracerDrawsOnlyWhatTheViewShows() {
+    QByteArray program = "G18 G0 X0 Z0\nG1 F100 X-1\n";  // lines 0 and 1
+    for (int i = 1; i <= 1000; ++i)
+      program += "G1 Z-" + QByteArray::number(i * 0.00005, 'f', 5) + "\n";
+    program += "G0 Z-100\nG0 X50\nG0 Z0\nG0 X2\n";  // lines 1002 to 1005
+    const TToolpath path = Build(program);
+    TToolpathTracer tracer;
+    tracer.Scale = 10;
+    tracer.Left = 100;
+    tracer.Base = 50;
+    tracer.Width = 200;
+    tracer.Height = 100;
+    tracer.RunBefore = 2;
+    auto strokes = [&](qsizetype first, qsizetype end) {
+      QStringList out;
+      for (const TToolpathTracer::TPolyline& line : tracer.Trace(path, first, end)) {
+        QStringList points;
+        for (const TToolpathTracer::TPixel& p : line.Points)
+          points << QStringLiteral("%1,%2").arg(p.X, 0, 'f', 1).arg(p.Y, 0, 'f', 1);
+        out << QStringLiteral("%1:%2").arg(int(line.Style)).arg(points.join(u' '));
+      }
+      return out;
+    };
+    QCOMPARE(strokes(0, 10000),
+             QStringList({"1:100.0,50.0 100.0,60.0", "3:100.0,60.0 99.5,60.0",
+                          "2:99.5,60.0 -900.0,60.0", "2:100.0,-450.0 100.0,30.0"}));
+    QCOMPARE(strokes(2, 1002), QStringList({"3:100.0,60.0 99.5,60.0"}));
   }
 
   void touchFindsTheNearestLine_data() {
