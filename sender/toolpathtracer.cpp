@@ -52,7 +52,8 @@ class TCollector {
 
 }  // namespace
 
-void TToolpathTracer::Fit(const TToolpath& path, double width, double height, double margin) {
+void TToolpathTracer::Fit(const TToolpath& path, double width, double height, double margin,
+                          double labelsLeft, double labelsBelow) {
   Width = width;
   Height = height;
   double minZ = 0, maxZ = 0, minX = 0, maxX = 0;  // the origin is always shown
@@ -63,10 +64,11 @@ void TToolpathTracer::Fit(const TToolpath& path, double width, double height, do
     maxX = std::max(maxX, path.MaxX);
   }
   const double spanZ = std::max(maxZ - minZ, 1e-3), spanX = std::max(maxX - minX, 1e-3);
-  Scale = std::max(1e-6, std::min((width - 2 * margin) / spanZ, (height - 2 * margin) / spanX));
-  // Centred in the view.
-  Left = (width - spanZ * Scale) / 2 - minZ * Scale;
-  Base = (height + spanX * Scale) / 2 + minX * Scale;
+  const double roomZ = width - 2 * margin - labelsLeft, roomX = height - 2 * margin - labelsBelow;
+  Scale = std::max(1e-6, std::min(roomZ / spanZ, roomX / spanX));
+  // Centred in the room left.
+  Left = margin + labelsLeft + (roomZ - spanZ * Scale) / 2 - minZ * Scale;
+  Base = margin + (roomX + spanX * Scale) / 2 + minX * Scale;
 }
 
 std::vector<TToolpathTracer::TPolyline> TToolpathTracer::Trace(const TToolpath& path,

@@ -100,7 +100,7 @@ void TToolpathCanvas::DoSlice() {
 }
 
 void TToolpathCanvas::StartDrawing() {
-  View.Fit(Builder->Path, width(), height(), Margin);
+  View.Fit(Builder->Path, width(), height(), Margin, LabelsLeft, LabelsBelow);
   Base = QImage(size(), QImage::Format_ARGB32_Premultiplied);
   Base.fill(Paper);
   Run = QImage(size(), QImage::Format_ARGB32_Premultiplied);
@@ -221,14 +221,20 @@ void TToolpathCanvas::PaintMarks(QPainter& painter) const {
   painter.drawText(QRectF(o.x() + 9, o.y() + 4, 80, metrics.height()), Qt::AlignLeft, "0");
 
   // Tool lines: a flag with the tool's number where the change happens.
+  // Flags at one place are stacked.
   painter.setPen(ToolLineColour);
-  size_t shown = 0;
+  std::vector<QRectF> flags;
   for (const TToolpathToolChange& change : path.ToolChanges) {
-    if (!change.PlaceKnown || ++shown > 200) continue;
+    if (!change.PlaceKnown || flags.size() >= 200) continue;
     const auto at = View.ToPixel(change.Place);
-    painter.drawLine(QPointF(at.X, at.Y), QPointF(at.X, at.Y - 22));
-    painter.drawText(QRectF(at.X + 3, at.Y - 24, 60, metrics.height()), Qt::AlignLeft,
-                     QStringLiteral("T%1").arg(change.Tool));
+    const QString text = QStringLiteral("T%1").arg(change.Tool);
+    QRectF flag(at.X + 3, at.Y - 24, metrics.horizontalAdvance(text) + 2, metrics.height());
+    while (std::any_of(flags.begin(), flags.end(),
+                       [&](const QRectF& other) { return other.intersects(flag); }))
+      flag.translate(0, -metrics.height());
+    painter.drawLine(QPointF(at.X, at.Y), QPointF(at.X, flag.bottom()));
+    painter.drawText(flag, Qt::AlignLeft, text);
+    flags.push_back(flag);
   }
 
   if (HasTool) {

@@ -43,9 +43,13 @@ class TToolpathCanvas : public QWidget {
   const TToolpath& Path() const;
   const TToolpathTracer& Tracer() const { return View; }
   qsizetype RunBefore() const { return View.RunBefore; }
+  // The tool's place as last reported; null before any report.
+  const TPathPoint* ToolMark() const { return HasTool ? &ToolPlace : nullptr; }
 
   static constexpr qsizetype SliceLines = 20000;
-  static constexpr int Margin = 40;  // pixels around the extents
+  static constexpr int Margin = 30;       // pixels around the extents
+  static constexpr int LabelsLeft = 90;   // room for the X extents
+  static constexpr int LabelsBelow = 24;  // room for the Z extents
   static constexpr int TouchPixels = 24;
 
  protected:
