@@ -1,6 +1,7 @@
 #include "frmrunfromline.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
@@ -25,7 +26,7 @@ TfrmRunFromLine::TfrmRunFromLine(QWidget* parent) : QDialog(parent) {
 
   memCommands = new QPlainTextEdit(this);
   memCommands->setObjectName(QStringLiteral("memCommands"));
-  memCommands->setGeometry(16, 72, 693, 280);
+  memCommands->setGeometry(16, 72, 693, 300);
   memCommands->setFont(TahomaFont(21, false));
   memCommands->setReadOnly(true);
   memCommands->setFocusPolicy(Qt::NoFocus);
@@ -36,7 +37,7 @@ TfrmRunFromLine::TfrmRunFromLine(QWidget* parent) : QDialog(parent) {
   lblNotes->setFont(TahomaFont(18, true));
   lblNotes->setWordWrap(true);
   lblNotes->setStyleSheet(QStringLiteral("color: #c00000;"));
-  lblNotes->setGeometry(16, 356, 693, 84);
+  lblNotes->setGeometry(16, 376, 693, 64);
 
   btnSafeX = MakeTextButton(this, QStringLiteral("btnSafeX"), QString(), QRect(16, 444, 693, 57));
   btnSafeX->setFont(TahomaFont(21, false));
@@ -80,7 +81,15 @@ void TfrmRunFromLine::btnSafeXClick() {
   if (!frmNumInput->Execute(QStringLiteral("Safe X (mm)"), value)) return;
   bool number = false;
   const double safeX = value.toDouble(&number);
-  if (!number || !std::isfinite(safeX)) return;
+  if (!number || !std::isfinite(safeX)) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    QStringLiteral("\"%1\" is not a number.").arg(value), QMessageBox::Ok, this);
+    box.setInformativeText(
+        QStringLiteral("The safe X stays %1 mm.").arg(Plan.SafeX, 0, 'f', 3));
+    box.setFont(TahomaFont(21, false));
+    box.exec();
+    return;
+  }
   Plan.SetSafeX(safeX);
   ShowPlan();
 }
