@@ -37,23 +37,45 @@ TGCodeInterpreter::TResult TGCodeInterpreter::Apply(const TGCodeWords& words, qs
     switch (words.Words[w].Letter) {
       case 'G':
         switch (CodeTenths(value)) {
-          case 0: next.Motion = 0; break;
-          case 10: next.Motion = 1; break;
-          case 20: next.Motion = 2; break;
-          case 30: next.Motion = 3; break;
-          case 800: next.Motion = 80; break;
-          case 40: nonModal = TNonModal::Dwell; break;
+          case 0:
+            next.Motion = 0;
+            break;
+          case 10:
+            next.Motion = 1;
+            break;
+          case 20:
+            next.Motion = 2;
+            break;
+          case 30:
+            next.Motion = 3;
+            break;
+          case 800:
+            next.Motion = 80;
+            break;
+          case 40:
+            nonModal = TNonModal::Dwell;
+            break;
           case 100:  // work offsets set from the program
           case 281:
           case 301:
           case 431:  // tool length offset
             nonModal = TNonModal::AxesNotMoves;
             break;
-          case 170: next.Plane = 17; break;
-          case 180: next.Plane = 18; break;
-          case 190: next.Plane = 19; break;
-          case 200: next.Inches = true; break;
-          case 210: next.Inches = false; break;
+          case 170:
+            next.Plane = 17;
+            break;
+          case 180:
+            next.Plane = 18;
+            break;
+          case 190:
+            next.Plane = 19;
+            break;
+          case 200:
+            next.Inches = true;
+            break;
+          case 210:
+            next.Inches = false;
+            break;
           case 280:  // to a stored place
           case 300:
           case 530:  // machine coordinates
@@ -70,39 +92,89 @@ TGCodeInterpreter::TResult TGCodeInterpreter::Apply(const TGCodeWords& words, qs
           case 930:
           case 940:
             break;
-          case 540: coordSystem = 54; break;
-          case 550: coordSystem = 55; break;
-          case 560: coordSystem = 56; break;
-          case 570: coordSystem = 57; break;
-          case 580: coordSystem = 58; break;
-          case 590: coordSystem = 59; break;
-          case 900: next.Incremental = false; break;
-          case 910: next.Incremental = true; break;
-          case 920: nonModal = TNonModal::SetG92; break;
-          case 921: nonModal = TNonModal::ResetG92; break;
-          default: return TResult::Skipped;  // not a code of this controller
+          case 540:
+            coordSystem = 54;
+            break;
+          case 550:
+            coordSystem = 55;
+            break;
+          case 560:
+            coordSystem = 56;
+            break;
+          case 570:
+            coordSystem = 57;
+            break;
+          case 580:
+            coordSystem = 58;
+            break;
+          case 590:
+            coordSystem = 59;
+            break;
+          case 900:
+            next.Incremental = false;
+            break;
+          case 910:
+            next.Incremental = true;
+            break;
+          case 920:
+            nonModal = TNonModal::SetG92;
+            break;
+          case 921:
+            nonModal = TNonModal::ResetG92;
+            break;
+          default:
+            return TResult::Skipped;  // not a code of this controller
         }
         break;
       case 'M':
         switch (CodeTenths(value)) {
           case 20:
-          case 300: programEnd = true; break;
-          case 30: next.Spindle = 3; break;
-          case 40: next.Spindle = 4; break;
-          case 50: next.Spindle = 5; break;
-          case 70: next.Mist = true; break;
-          case 80: next.Flood = true; break;
-          case 90: next.Flood = next.Mist = false; break;
-          default: break;
+          case 300:
+            programEnd = true;
+            break;
+          case 30:
+            next.Spindle = 3;
+            break;
+          case 40:
+            next.Spindle = 4;
+            break;
+          case 50:
+            next.Spindle = 5;
+            break;
+          case 70:
+            next.Mist = true;
+            break;
+          case 80:
+            next.Flood = true;
+            break;
+          case 90:
+            next.Flood = next.Mist = false;
+            break;
+          default:
+            break;
         }
         break;
-      case 'F': hasF = true, f = value; break;
-      case 'S': next.SpindleSpeed = value; break;
-      case 'X': hasX = true, x = value; break;
-      case 'Z': hasZ = true, z = value; break;
-      case 'I': hasI = true, i = value; break;
-      case 'K': hasK = true, k = value; break;
-      case 'R': hasR = true, r = value; break;
+      case 'F':
+        hasF = true, f = value;
+        break;
+      case 'S':
+        next.SpindleSpeed = value;
+        break;
+      case 'X':
+        hasX = true, x = value;
+        break;
+      case 'Z':
+        hasZ = true, z = value;
+        break;
+      case 'I':
+        hasI = true, i = value;
+        break;
+      case 'K':
+        hasK = true, k = value;
+        break;
+      case 'R':
+        hasR = true, r = value;
+        break;
       case 'Y':
       case 'J':
       case 'T':
@@ -176,8 +248,8 @@ TGCodeInterpreter::TResult TGCodeInterpreter::Apply(const TGCodeWords& words, qs
   if (words.ToolLine) {
     int tool = -1;
     try {
-      tool = ToolNumber(QString::fromLatin1(words.CleanedText().data(),
-                                            qsizetype(words.CleanedText().size())));
+      tool = ToolNumber(
+          QString::fromLatin1(words.CleanedText().data(), qsizetype(words.CleanedText().size())));
     } catch (const TConversionError&) {
       return TResult::Skipped;
     }
@@ -214,7 +286,7 @@ TGCodeInterpreter::TResult TGCodeInterpreter::Apply(const TGCodeWords& words, qs
       if (arc && fromKnown) {
         double minZ, maxZ, minX;
         TPathArc{from, to, motion.Centre, motion.Kind == TPathMove::ArcCW}.Bounds(minZ, maxZ, minX,
-                                                                                top);
+                                                                                  top);
       } else if (fromKnown) {
         top = std::max(top, from.X);
       }

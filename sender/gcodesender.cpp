@@ -193,8 +193,8 @@ void TGCodeSender::RunPassTurns() {
                   .arg(TCNC::CommandBudget - 1));
       return;
     } else {
-      const QString tag = preamble ? QString::fromLatin1(RestartTag)
-                                   : Lines[size_t(CurrentLine)].NumberText();
+      const QString tag =
+          preamble ? QString::fromLatin1(RestartTag) : Lines[size_t(CurrentLine)].NumberText();
       if (!CNC->SendCommand(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())), tag))
         return;                // the budget is full: the next acknowledgement goes on
       if (!Streaming) return;  // the connection was lost while writing

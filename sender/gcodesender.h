@@ -275,7 +275,7 @@ class TGCodeSender {
   QStringList Preamble;
   qsizetype PreambleNext = 0;  // the next of them to send
   bool InPass = false;         // a sending pass is running
-  bool PassAgain = false;  // a pass was asked for while one was running
+  bool PassAgain = false;      // a pass was asked for while one was running
   // Answers still due for lines of the program loaded before the present one.
   qsizetype StaleProgramAnswers = 0;
 };

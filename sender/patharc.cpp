@@ -68,8 +68,7 @@ double TPathArc::Distance(const TPathPoint& point) const {
   const double toCentre = std::hypot(point.Z - Centre.Z, point.X - Centre.X);
   const double ends = std::min(std::hypot(point.Z - From.Z, point.X - From.X),
                                std::hypot(point.Z - To.Z, point.X - To.X));
-  if (toCentre == 0 || !Passes(AngleOf(Centre, From), Sweep(), AngleOf(Centre, point)))
-    return ends;
+  if (toCentre == 0 || !Passes(AngleOf(Centre, From), Sweep(), AngleOf(Centre, point))) return ends;
   return std::min(ends, std::fabs(toCentre - Radius()));
 }
 
@@ -77,6 +76,7 @@ double SegmentDistance(const TPathPoint& point, const TPathPoint& a, const TPath
   const double dz = b.Z - a.Z, dx = b.X - a.X;
   const double length2 = dz * dz + dx * dx;
   double t = 0;
-  if (length2 > 0) t = std::clamp(((point.Z - a.Z) * dz + (point.X - a.X) * dx) / length2, 0.0, 1.0);
+  if (length2 > 0)
+    t = std::clamp(((point.Z - a.Z) * dz + (point.X - a.X) * dx) / length2, 0.0, 1.0);
   return std::hypot(point.Z - (a.Z + t * dz), point.X - (a.X + t * dx));
 }

@@ -134,11 +134,13 @@ TRunFromLinePlan PlanRunFromLine(const std::vector<TGCodeLine>& lines, qsizetype
     plan.Notes << QStringLiteral("THE TOOL'S PLACE BEFORE LINE %1 IS NOT KNOWN: NO APPROACH MOVES")
                       .arg(number);
   if (plan.MidArc)
-    plan.Notes << QStringLiteral("LINE %1 LIES IN THE MIDDLE OF AN ARC: THE RESTART CANNOT BE EXACT")
+    plan.Notes << QStringLiteral(
+                      "LINE %1 LIES IN THE MIDDLE OF AN ARC: THE RESTART CANNOT BE EXACT")
                       .arg(number);
   if (arcModeUnnamed)
-    plan.Notes << QStringLiteral("LINE %1 GOES ON IN ARC MODE WITHOUT A G2 OR G3 OF ITS OWN, WHICH "
-                                 "THE APPROACH ENDS: START FROM THE LINE THAT NAMES IT")
+    plan.Notes << QStringLiteral(
+                      "LINE %1 GOES ON IN ARC MODE WITHOUT A G2 OR G3 OF ITS OWN, WHICH "
+                      "THE APPROACH ENDS: START FROM THE LINE THAT NAMES IT")
                       .arg(number);
   if (skipped > 0)
     plan.Notes << QStringLiteral("LINES BEFORE LINE %1 THAT COULD NOT BE INTERPRETED: %2")

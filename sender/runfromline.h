@@ -17,14 +17,14 @@ struct TRunFromLinePlan {
   qsizetype Line = -1;
   TGCodeModalState State;  // the modes in force before the line
   bool StartKnown = false;
-  TPathPoint Start;        // where the line starts, in work coordinates (mm)
-  double SafeX = 0;        // mm, work coordinates
-  bool MidArc = false;     // the line continues an arc: the restart cannot be exact
-  QString ToolLine;        // the tool line to change to first; empty: no change
-  QStringList Modes;       // units, plane, system, spindle, coolant
-  QStringList Approach;    // the three moves, empty when the start is unknown
-  QStringList Finish;      // distance mode, motion mode and feed of the line
-  QStringList Notes;       // what the operator must know, in capitals
+  TPathPoint Start;      // where the line starts, in work coordinates (mm)
+  double SafeX = 0;      // mm, work coordinates
+  bool MidArc = false;   // the line continues an arc: the restart cannot be exact
+  QString ToolLine;      // the tool line to change to first; empty: no change
+  QStringList Modes;     // units, plane, system, spindle, coolant
+  QStringList Approach;  // the three moves, empty when the start is unknown
+  QStringList Finish;    // distance mode, motion mode and feed of the line
+  QStringList Notes;     // what the operator must know, in capitals
 
   // Every line sent before the program's line, in order, the tool line first.
   QStringList Commands() const;

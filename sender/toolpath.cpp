@@ -20,8 +20,8 @@ qsizetype TToolpath::NearestLine(const TPathPoint& point, double within) const {
     const TPathPoint to{segment.Z, segment.X};
     double distance = std::numeric_limits<double>::infinity();
     if (IsArc(segment.Kind)) {
-      distance = TPathArc{from, to, ArcCentres[arc++], segment.Kind == TPathMove::ArcCW}.Distance(
-          point);
+      distance =
+          TPathArc{from, to, ArcCentres[arc++], segment.Kind == TPathMove::ArcCW}.Distance(point);
     } else if (segment.Kind != TPathMove::None) {
       distance = SegmentDistance(point, from, to);
     }
@@ -35,9 +35,10 @@ qsizetype TToolpath::NearestLine(const TPathPoint& point, double within) const {
 }
 
 size_t TToolpath::FirstSegmentOf(qsizetype line) const {
-  return size_t(std::lower_bound(Segments.begin(), Segments.end(), line,
-                                 [](const TToolpathSegment& s, qsizetype l) { return s.Line < l; }) -
-                Segments.begin());
+  return size_t(
+      std::lower_bound(Segments.begin(), Segments.end(), line,
+                       [](const TToolpathSegment& s, qsizetype l) { return s.Line < l; }) -
+      Segments.begin());
 }
 
 size_t TToolpath::FirstArcFrom(size_t segment) const {
@@ -46,12 +47,14 @@ size_t TToolpath::FirstArcFrom(size_t segment) const {
 }
 
 size_t TToolpath::MemoryBytes() const {
-  return Segments.capacity() * sizeof(TToolpathSegment) + ArcCentres.capacity() * sizeof(TPathPoint) +
-         ArcSegments.capacity() * sizeof(quint32) +
-         ToolChanges.capacity() * sizeof(TToolpathToolChange) + FirstSkipped.capacity() * sizeof(qint32);
+  return Segments.capacity() * sizeof(TToolpathSegment) +
+         ArcCentres.capacity() * sizeof(TPathPoint) + ArcSegments.capacity() * sizeof(quint32) +
+         ToolChanges.capacity() * sizeof(TToolpathToolChange) +
+         FirstSkipped.capacity() * sizeof(qint32);
 }
 
-TToolpathBuilder::TToolpathBuilder(const TGCodeInterpreter& interpreter) : Interpreter(interpreter) {}
+TToolpathBuilder::TToolpathBuilder(const TGCodeInterpreter& interpreter)
+    : Interpreter(interpreter) {}
 
 bool TToolpathBuilder::Build(const std::vector<TGCodeLine>& lines, qsizetype count) {
   const qsizetype end = std::min(qsizetype(lines.size()), NextLine + std::max<qsizetype>(count, 0));

@@ -55,7 +55,9 @@ class TToolpathBuilder {
   explicit TToolpathBuilder(const TGCodeInterpreter& interpreter = {});
   // Follows up to count more lines; true once every line has been read.
   bool Build(const std::vector<TGCodeLine>& lines, qsizetype count);
-  bool Done(const std::vector<TGCodeLine>& lines) const { return NextLine >= qsizetype(lines.size()); }
+  bool Done(const std::vector<TGCodeLine>& lines) const {
+    return NextLine >= qsizetype(lines.size());
+  }
 
   TToolpath Path;
   qsizetype NextLine = 0;

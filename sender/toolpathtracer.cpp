@@ -94,16 +94,15 @@ std::vector<TToolpathTracer::TPolyline> TToolpathTracer::Trace(const TToolpath& 
       continue;
     }
     const bool run = segment.Line < RunBefore;
-    const TStyle style = kind == TPathMove::Rapid ? (run ? RapidRun : RapidAhead)
-                                                  : (run ? FeedRun : FeedAhead);
+    const TStyle style =
+        kind == TPathMove::Rapid ? (run ? RapidRun : RapidAhead) : (run ? FeedRun : FeedAhead);
     // Left out when wholly outside the view.
     double minZ = std::min(from.Z, to.Z), maxZ = std::max(from.Z, to.Z);
     double minX = std::min(from.X, to.X), maxX = std::max(from.X, to.X);
     const TPathArc shape{from, to, centre, kind == TPathMove::ArcCW};
     if (IsArc(kind)) shape.Bounds(minZ, maxZ, minX, maxX);
     const TPixel low = ToPixel({minZ, minX}), high = ToPixel({maxZ, maxX});
-    if (high.X < -margin || low.X > Width + margin || low.Y < -margin ||
-        high.Y > Height + margin) {
+    if (high.X < -margin || low.X > Width + margin || low.Y < -margin || high.Y > Height + margin) {
       collector.Close();
       from = to;
       continue;

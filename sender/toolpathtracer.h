@@ -36,8 +36,8 @@ class TToolpathTracer {
   TPathPoint ToPlace(double x, double y) const { return {(x - Left) / Scale, (Base - y) / Scale}; }
   // Fits the extents (and the origin) into the view with a margin in pixels,
   // and room for labels left of and below them.
-  void Fit(const TToolpath& path, double width, double height, double margin,
-           double labelsLeft = 0, double labelsBelow = 0);
+  void Fit(const TToolpath& path, double width, double height, double margin, double labelsLeft = 0,
+           double labelsBelow = 0);
 
   // The moves of the lines from firstLine up to (not including) endLine.
   std::vector<TPolyline> Trace(const TToolpath& path, qsizetype firstLine = 0,

@@ -43,8 +43,8 @@ TfrmRunFromLine::TfrmRunFromLine(QWidget* parent) : QDialog(parent) {
   btnSafeX->setFont(TahomaFont(21, false));
   connect(btnSafeX, &QPushButton::clicked, this, [this] { btnSafeXClick(); });
 
-  btnOk = MakeTextButton(this, QStringLiteral("btnOk"), QStringLiteral("Run"),
-                         QRect(32, 512, 313, 73));
+  btnOk =
+      MakeTextButton(this, QStringLiteral("btnOk"), QStringLiteral("Run"), QRect(32, 512, 313, 73));
   btnOk->setFont(TahomaFont(21, false));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   btnCancel = MakeTextButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"),
@@ -64,8 +64,7 @@ bool TfrmRunFromLine::Execute(TRunFromLinePlan& plan) {
 void TfrmRunFromLine::ShowPlan() {
   lblCaption->setText(QStringLiteral("Run from line %1?").arg(Plan.Line));
   QStringList text;
-  if (!Plan.ToolLine.isEmpty())
-    text << QStringLiteral("Tool change first: %1").arg(Plan.ToolLine);
+  if (!Plan.ToolLine.isEmpty()) text << QStringLiteral("Tool change first: %1").arg(Plan.ToolLine);
   text << QStringLiteral("Modes:") << Plan.Modes;
   if (!Plan.Approach.isEmpty()) text << QStringLiteral("Approach:") << Plan.Approach;
   text << QStringLiteral("Then:") << Plan.Finish;
@@ -84,8 +83,7 @@ void TfrmRunFromLine::btnSafeXClick() {
   if (!number || !std::isfinite(safeX)) {
     QMessageBox box(QMessageBox::Warning, windowTitle(),
                     QStringLiteral("\"%1\" is not a number.").arg(value), QMessageBox::Ok, this);
-    box.setInformativeText(
-        QStringLiteral("The safe X stays %1 mm.").arg(Plan.SafeX, 0, 'f', 3));
+    box.setInformativeText(QStringLiteral("The safe X stays %1 mm.").arg(Plan.SafeX, 0, 'f', 3));
     box.setFont(TahomaFont(21, false));
     box.exec();
     return;

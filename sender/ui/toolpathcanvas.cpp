@@ -179,8 +179,9 @@ void TToolpathCanvas::paintEvent(QPaintEvent*) {
     const qsizetype total = GCodeSender ? GCodeSender->LineCount() : 0;
     const qsizetype read = Builder ? Builder->NextLine : 0;
     painter.setPen(ExtentColour);
-    painter.drawText(rect(), Qt::AlignCenter,
-                     QStringLiteral("Reading the program: %1 %").arg(total ? read * 100 / total : 0));
+    painter.drawText(
+        rect(), Qt::AlignCenter,
+        QStringLiteral("Reading the program: %1 %").arg(total ? read * 100 / total : 0));
     return;
   }
   PaintMarks(painter);
@@ -266,8 +267,7 @@ void TToolpathCanvas::mousePressEvent(QMouseEvent* event) {
 void TToolpathCanvas::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if ((at - PressedAt).manhattanLength() > TouchPixels || Phase == TPhase::Building) return;
-  const qsizetype line =
-      Path().NearestLine(View.ToPlace(at.x(), at.y()), TouchPixels / View.Scale);
+  const qsizetype line = Path().NearestLine(View.ToPlace(at.x(), at.y()), TouchPixels / View.Scale);
   if (line >= 0 && OnLineTouched) OnLineTouched(line);
 }
 

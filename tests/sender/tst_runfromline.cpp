@@ -2,17 +2,11 @@
 // commands sent before it and the approach, and the sender's run.
 #include <QtTest>
 
+#include "programlines.h"
 #include "runfromline.h"
 #include "senderrig.h"
 
 namespace {
-
-std::vector<TGCodeLine> Program(const QByteArray& text) {
-  std::vector<TGCodeLine> lines;
-  for (const QByteArray& line : text.split('\n'))
-    lines.emplace_back(line.toStdString(), qint32(lines.size()));
-  return lines;
-}
 
 // The modes as the controller's $G would list them, with the feed in mm/min.
 QString Modes(const TGCodeModalState& s) {
@@ -58,10 +52,9 @@ class TestRunFromLine : public QObject {
     QTest::addColumn<QStringList>("notes");
 
     QTest::newRow("facing, same tool, safe X the top of the program")
-        << FacingProgram << 6 << -20.0 << "T1" << false
-        << "G21 G90 G18 G54 G1 F150 M3 S800 M9 T1"
-        << QStringList{"G21 G18 G54",      "S800 M3",    "M9",         "G90 G0 X0.000",
-                       "G0 Z-0.500", "G1 X-20.000 F150", "G90 G1 F150"}
+        << FacingProgram << 6 << -20.0 << "T1" << false << "G21 G90 G18 G54 G1 F150 M3 S800 M9 T1"
+        << QStringList{"G21 G18 G54", "S800 M3",          "M9",         "G90 G0 X0.000",
+                       "G0 Z-0.500",  "G1 X-20.000 F150", "G90 G1 F150"}
         << QStringList{};
     QTest::newRow("another tool in force: its change comes first; present X higher")
         << FacingProgram << 6 << 3.0 << "T4" << false << "G21 G90 G18 G54 G1 F150 M3 S800 M9 T1"
@@ -69,21 +62,21 @@ class TestRunFromLine : public QObject {
                        "G0 Z-0.500", "G1 X-20.000 F150", "G90 G1 F150"}
         << QStringList{};
     QTest::newRow("inches, incremental, counter-clockwise, mist")
-        << QByteArray("G20 G18 G90\nG0 X0.5 Z0\nM4 S500\nM7\nG91 G1 X-0.1 F10\nG1 Z-1") << 5
-        << 0.0 << "" << false << "G20 G91 G18 G54 G1 F254 M4 S500 M7 T-1"
-        << QStringList{"G20 G18 G54",  "S500 M4",        "M7",        "G90 G0 X0.5000",
-                       "G0 Z0.0000", "G1 X0.4000 F10", "G91 G1 F10"}
+        << QByteArray("G20 G18 G90\nG0 X0.5 Z0\nM4 S500\nM7\nG91 G1 X-0.1 F10\nG1 Z-1") << 5 << 0.0
+        << "" << false << "G20 G91 G18 G54 G1 F254 M4 S500 M7 T-1"
+        << QStringList{"G20 G18 G54", "S500 M4",        "M7",        "G90 G0 X0.5000",
+                       "G0 Z0.0000",  "G1 X0.4000 F10", "G91 G1 F10"}
         << QStringList{};
     const QByteArray coolant =
         "G18 G21\nG0 X5 Z1\nM8\nM7\nM9\nM8\nM3 S300\nG1 Z-3 F100\nM30\nG0 X5 Z1";
     QTest::newRow("flood after mist and off; no feed yet: rapid approach")
         << coolant << 7 << 0.0 << "" << false << "G21 G90 G18 G54 G0 F0 M3 S300 M8 T-1"
-        << QStringList{"G21 G18 G54", "S300 M3",  "M8",        "G90 G0 X5.000",
+        << QStringList{"G21 G18 G54", "S300 M3",   "M8",    "G90 G0 X5.000",
                        "G0 Z1.000",   "G0 X5.000", "G90 G0"}
         << QStringList{};
     QTest::newRow("after the program end: the controller's modes again")
         << coolant << 9 << 0.0 << "" << false << "G21 G90 G17 G54 G1 F100 M5 S300 M9 T-1"
-        << QStringList{"G21 G17 G54", "M5",  "M9", "G90 G0 X5.000", "G0 Z-3.000",
+        << QStringList{"G21 G17 G54",    "M5",         "M9", "G90 G0 X5.000", "G0 Z-3.000",
                        "G1 X5.000 F100", "G90 G1 F100"}
         << QStringList{};
     const QByteArray g55 = "G18 G54\nG0 X10 Z0\nG55\nG0 X2 Z-1\nG1 Z-5 F100";
@@ -97,20 +90,21 @@ class TestRunFromLine : public QObject {
         << QStringList{"G21 G18 G55", "M5",        "M9",    "G90 G0 X10.000",
                        "G0 Z-1.000",  "G0 X2.000", "G90 G0"}
         << QStringList{};
-    const QByteArray arcs = "G18 G21 F100\nG0 X0 Z0\nG1 X-2\nG2 X-2 Z-4 R2\nG2 X-2 Z-8 R2\nX-2 Z-12 R2";
+    const QByteArray arcs =
+        "G18 G21 F100\nG0 X0 Z0\nG1 X-2\nG2 X-2 Z-4 R2\nG2 X-2 Z-8 R2\nX-2 Z-12 R2";
     QTest::newRow("an arc after a straight move starts exactly")
         << arcs << 3 << 0.0 << "" << false << "G21 G90 G18 G54 G1 F100 M5 S0 M9 T-1"
-        << QStringList{"G21 G18 G54", "M5",  "M9", "G90 G0 X0.000", "G0 Z0.000",
+        << QStringList{"G21 G18 G54",     "M5",         "M9", "G90 G0 X0.000", "G0 Z0.000",
                        "G1 X-2.000 F100", "G90 G1 F100"}
         << QStringList{};
     QTest::newRow("an arc after an arc: the arc mode cannot be set without a move")
         << arcs << 4 << 0.0 << "" << false << "G21 G90 G18 G54 G2 F100 M5 S0 M9 T-1"
-        << QStringList{"G21 G18 G54", "M5",  "M9", "G90 G0 X0.000", "G0 Z-4.000",
+        << QStringList{"G21 G18 G54",     "M5",      "M9", "G90 G0 X0.000", "G0 Z-4.000",
                        "G1 X-2.000 F100", "G90 F100"}
         << QStringList{"LINE 4 LIES IN THE MIDDLE OF AN ARC: THE RESTART CANNOT BE EXACT"};
     QTest::newRow("a line going on in arc mode without a G word")
         << arcs << 5 << 0.0 << "" << false << "G21 G90 G18 G54 G2 F100 M5 S0 M9 T-1"
-        << QStringList{"G21 G18 G54", "M5",  "M9", "G90 G0 X0.000", "G0 Z-8.000",
+        << QStringList{"G21 G18 G54",     "M5",      "M9", "G90 G0 X0.000", "G0 Z-8.000",
                        "G1 X-2.000 F100", "G90 F100"}
         << QStringList{"LINE 5 LIES IN THE MIDDLE OF AN ARC: THE RESTART CANNOT BE EXACT",
                        "LINE 5 GOES ON IN ARC MODE WITHOUT A G2 OR G3 OF ITS OWN, WHICH THE "
@@ -123,13 +117,13 @@ class TestRunFromLine : public QObject {
     const QByteArray tools = "G0 X0 Z0\nT1\nG0 X1\nT2\nG0 X2\nG5\nG0 X3";
     QTest::newRow("a tool line chosen changes the tool itself")
         << tools << 3 << 0.0 << "" << false << "G21 G90 G17 G54 G0 F0 M5 S0 M9 T1"
-        << QStringList{"G21 G17 G54", "M5",  "M9", "G90 G0 X1.000", "G0 Z0.000", "G0 X1.000",
-                       "G90 G0"}
+        << QStringList{"G21 G17 G54", "M5",        "M9",    "G90 G0 X1.000",
+                       "G0 Z0.000",   "G0 X1.000", "G90 G0"}
         << QStringList{};
     QTest::newRow("skipped lines before the chosen one are named")
         << tools << 6 << 0.0 << "T2" << false << "G21 G90 G17 G54 G0 F0 M5 S0 M9 T2"
-        << QStringList{"G21 G17 G54", "M5",  "M9", "G90 G0 X2.000", "G0 Z0.000", "G0 X2.000",
-                       "G90 G0"}
+        << QStringList{"G21 G17 G54", "M5",        "M9",    "G90 G0 X2.000",
+                       "G0 Z0.000",   "G0 X2.000", "G90 G0"}
         << QStringList{"LINES BEFORE LINE 6 THAT COULD NOT BE INTERPRETED: 1"};
   }
   void modesAndCommandsAtALine() {
@@ -146,7 +140,7 @@ class TestRunFromLine : public QObject {
     if (offsetsKnown) fresh.CoordOffsetKnown = {true, true, false, false, false, false};
     const TCNCToolPtr tool = MakeTool(currentTool);
     const TRunFromLinePlan plan =
-        PlanRunFromLine(Program(program), line, presentX, tool.get(), fresh);
+        PlanRunFromLine(ProgramLines(program), line, presentX, tool.get(), fresh);
     QCOMPARE(Modes(plan.State), modes);
     QCOMPARE(plan.Commands(), commands);
     QCOMPARE(plan.Notes, notes);
@@ -154,11 +148,10 @@ class TestRunFromLine : public QObject {
 
   // Boring needs a smaller safe X: the operator's value rewrites the approach.
   void safeXChangedByTheOperator() {
-    TRunFromLinePlan plan = PlanRunFromLine(Program(FacingProgram), 6, -20, nullptr);
+    TRunFromLinePlan plan = PlanRunFromLine(ProgramLines(FacingProgram), 6, -20, nullptr);
     QCOMPARE(plan.SafeX, 0.0);
     plan.SetSafeX(-25.5);
-    QCOMPARE(plan.Approach,
-             QStringList({"G90 G0 X-25.500", "G0 Z-0.500", "G1 X-20.000 F150"}));
+    QCOMPARE(plan.Approach, QStringList({"G90 G0 X-25.500", "G0 Z-0.500", "G1 X-20.000 F150"}));
   }
 
   // The commands go out tagged "#restart" before the chosen line; the lines
@@ -178,7 +171,8 @@ class TestRunFromLine : public QObject {
       rig.Ok();
     }
     written += rig.Port.TakeLines();
-    QCOMPARE(written, plan.Commands() << "G1Z-2" << "G0X0");
+    QCOMPARE(written, plan.Commands() << "G1Z-2"
+                                      << "G0X0");
     QCOMPARE(rig.Sender.Status, gcsFinish);
     QCOMPARE(rig.Responses(), QStringList({"", "", "", "ok", "ok"}));
   }
@@ -218,10 +212,11 @@ class TestRunFromLine : public QObject {
                            << "GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE";
     QTest::newRow("holding") << "Hold:0" << false << 1
                              << "GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE";
-    QTest::newRow("a program runs") << "Idle" << true << 1
-                                    << "GSENDER: THE PROGRAM IS ALREADY RUNNING";
-    QTest::newRow("no such line") << "Idle" << false << 30
-                                  << "GSENDER: LINE 30 IS NOT A LINE OF THE PROGRAM, RUN NOT STARTED";
+    QTest::newRow("a program runs")
+        << "Idle" << true << 1 << "GSENDER: THE PROGRAM IS ALREADY RUNNING";
+    QTest::newRow("no such line")
+        << "Idle" << false << 30
+        << "GSENDER: LINE 30 IS NOT A LINE OF THE PROGRAM, RUN NOT STARTED";
   }
   void refusedUnlessIdleAndStill() {
     QFETCH(QString, state);

@@ -341,8 +341,9 @@ class TestSenderSim : public QObject {
     TSimRig rig(50);
     WholeStepsAndQuickMoves(rig.Sim.Model());
     START_RIG(rig);
-    rig.Load("G21 G18 G90\nG0 X0 Z0\nM3 S800\nM8\nG1 X-5 F200\nG1 Z-10\nG2 X-5 Z-20 R5\n"
-             "G91\nG1 X-2\nG1 Z-5\n");
+    rig.Load(
+        "G21 G18 G90\nG0 X0 Z0\nM3 S800\nM8\nG1 X-5 F200\nG1 Z-10\nG2 X-5 Z-20 R5\n"
+        "G91\nG1 X-2\nG1 Z-5\n");
     const QString modes = QStringLiteral("[GC:G1 G54 G18 G21 G91 G94 M3 M8 T0 F200 S800]");
     auto atRest = [&] {
       return rig.CNC->PendingCommands.empty() &&

@@ -3,21 +3,15 @@
 #include <QtTest>
 #include <cmath>
 
+#include "programlines.h"
 #include "toolpath.h"
 #include "toolpathtracer.h"
 
 namespace {
 
-std::vector<TGCodeLine> Program(const QByteArray& text) {
-  std::vector<TGCodeLine> lines;
-  for (const QByteArray& line : text.split('\n'))
-    lines.emplace_back(line.toStdString(), qint32(lines.size()));
-  return lines;
-}
-
 TToolpath Build(const QByteArray& text, const TGCodeInterpreter& interpreter = {}) {
   TToolpathBuilder builder(interpreter);
-  const std::vector<TGCodeLine> lines = Program(text);
+  const std::vector<TGCodeLine> lines = ProgramLines(text);
   builder.Build(lines, qsizetype(lines.size()));
   return builder.Path;
 }
@@ -27,7 +21,9 @@ TPathArc LastArc(const TToolpath& path) {
   const size_t n = path.Segments.size();
   const TToolpathSegment& last = path.Segments[n - 1];
   const TToolpathSegment& before = path.Segments[n - 2];
-  return {{before.Z, before.X}, {last.Z, last.X}, path.ArcCentres.back(),
+  return {{before.Z, before.X},
+          {last.Z, last.X},
+          path.ArcCentres.back(),
           last.Kind == TPathMove::ArcCW};
 }
 
@@ -67,8 +63,8 @@ class TestToolpath : public QObject {
         << QByteArray("G2 X0 Z10 R5") << 5.0 << 5.0 << QList<double>{0, 10, 0, 5};
     QTest::newRow("G3 half circle by R bulges down")
         << QByteArray("G3 X0 Z10 R5") << 5.0 << -5.0 << QList<double>{0, 10, -5, 0};
-    QTest::newRow("G2 half circle by K") << QByteArray("G2 X0 Z10 K5 I0") << 5.0 << 5.0
-                                         << QList<double>{0, 10, 0, 5};
+    QTest::newRow("G2 half circle by K")
+        << QByteArray("G2 X0 Z10 K5 I0") << 5.0 << 5.0 << QList<double>{0, 10, 0, 5};
     QTest::newRow("quarter by I, centre below the start")
         << QByteArray("G0 X10 Z0\nG2 X0 Z10 I-10 K0") << d << d << QList<double>{0, 10, 0, 10};
     QTest::newRow("quarter by R, the short way")
@@ -78,9 +74,8 @@ class TestToolpath : public QObject {
         << QList<double>{0, 20, 0, 20};
     QTest::newRow("full circle: end equals start")
         << QByteArray("G2 X0 Z0 I5") << 0.0 << 10.0 << QList<double>{-5, 5, 0, 10};
-    QTest::newRow("inches, incremental")
-        << QByteArray("G20 G91\nG3 X0 Z1 R0.5") << 12.7 << -12.7
-        << QList<double>{0, 25.4, -12.7, 0};
+    QTest::newRow("inches, incremental") << QByteArray("G20 G91\nG3 X0 Z1 R0.5") << 12.7 << -12.7
+                                         << QList<double>{0, 25.4, -12.7, 0};
   }
   void arcsInTheLathePlane() {
     QFETCH(QByteArray, program);
@@ -99,11 +94,9 @@ class TestToolpath : public QObject {
     QVERIFY(path.HasExtents);
     const QList<double> got{path.MinZ, path.MaxZ, path.MinX, path.MaxX};
     for (qsizetype i = 0; i < 4; ++i)
-      QVERIFY2(Near(got[i], extents[i]), qPrintable(QStringLiteral("%1 %2 %3 %4")
-                                                        .arg(got[0])
-                                                        .arg(got[1])
-                                                        .arg(got[2])
-                                                        .arg(got[3])));
+      QVERIFY2(Near(got[i], extents[i]),
+               qPrintable(
+                   QStringLiteral("%1 %2 %3 %4").arg(got[0]).arg(got[1]).arg(got[2]).arg(got[3])));
   }
 
   // Rapids, feeds and jumps in order, in the drawing frame.
@@ -179,7 +172,7 @@ class TestToolpath : public QObject {
   // Built a few lines at a time, the path is the same as in one go.
   void slicesGiveTheSamePath() {
     const std::vector<TGCodeLine> lines =
-        Program("G18 G0 X0 Z0\nG1 X-2 F100\nG2 X-2 Z-4 R2\nT2\nG0 X5\nG91 G1 Z-1\nX1\n");
+        ProgramLines("G18 G0 X0 Z0\nG1 X-2 F100\nG2 X-2 Z-4 R2\nT2\nG0 X5\nG91 G1 Z-1\nX1\n");
     TToolpathBuilder sliced;
     int slices = 0;
     while (!sliced.Build(lines, 2)) ++slices;
@@ -229,8 +222,7 @@ class TestToolpath : public QObject {
     QTest::addColumn<double>("x");
     QTest::addColumn<qsizetype>("line");
     QTest::newRow("on the feed") << -5.0 << 0.1 << qsizetype(2);
-    QTest::newRow("below the arc, which G2 bends down going left") << -12.0 << -2.2
-                                                                    << qsizetype(3);
+    QTest::newRow("below the arc, which G2 bends down going left") << -12.0 << -2.2 << qsizetype(3);
     QTest::newRow("on the rapid back") << 0.0 << 5.0 << qsizetype(4);
     QTest::newRow("far from everything") << 50.0 << 50.0 << qsizetype(-1);
   }

@@ -10,21 +10,15 @@
 #include "answermodal.h"
 #include "frmnuminput.h"
 #include "frmrunfromline.h"
+#include "programlines.h"
 #include "promptlabel.h"
 
 namespace {
 
-std::vector<TGCodeLine> Program(const QByteArray& text) {
-  std::vector<TGCodeLine> lines;
-  for (const QByteArray& line : text.split('\n'))
-    lines.emplace_back(line.toStdString(), qint32(lines.size()));
-  return lines;
-}
-
 // Line 6 starts at X-20 Z-0.5 after the facing feed; the program went up to X0.
 TRunFromLinePlan FacingPlan() {
   return PlanRunFromLine(
-      Program("G21 G18 G90\nG0 X0 Z0\nT1\nM3 S800\nG0 X0 Z-0.5\nG1 X-20 F150\nG0 Z0"), 6, -20,
+      ProgramLines("G21 G18 G90\nG0 X0 Z0\nT1\nM3 S800\nG0 X0 Z-0.5\nG1 X-20 F150\nG0 Z0"), 6, -20,
       nullptr);
 }
 
@@ -114,7 +108,7 @@ class TestRunFromLineQuestion : public QObject {
   // Where the approach cannot be worked out the safe X cannot be changed,
   // and what the operator must know is shown.
   void notesShownAndNoSafeXWithoutAStart() {
-    TRunFromLinePlan plan = PlanRunFromLine(Program("G18\nM3 S100\nG0 X1 Z1"), 2, 0, nullptr);
+    TRunFromLinePlan plan = PlanRunFromLine(ProgramLines("G18\nM3 S100\nG0 X1 Z1"), 2, 0, nullptr);
     QString notes;
     bool safeXEnabled = true;
     AnswerNextModal([&](QWidget*) {
@@ -123,7 +117,8 @@ class TestRunFromLineQuestion : public QObject {
       Question->btnCancel->click();
     });
     QVERIFY(!Question->Execute(plan));
-    QCOMPARE(notes, QStringLiteral("THE TOOL'S PLACE BEFORE LINE 2 IS NOT KNOWN: NO APPROACH MOVES"));
+    QCOMPARE(notes,
+             QStringLiteral("THE TOOL'S PLACE BEFORE LINE 2 IS NOT KNOWN: NO APPROACH MOVES"));
     QVERIFY(!safeXEnabled);
   }
 
