@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,7 +90,8 @@ void TfrmMain::FormCreate() {
     GCodeSender = std::make_unique<TGCodeSender>();
     GCodeSender->CNC = CNC.get();
     GCodeSender->ToolPictureFolder = ToolPictureFolder;
-    GCodeSender->LoadTools(QStringLiteral("grbl_tools.txt"));
+    ToolFileName = QFileInfo(QStringLiteral("grbl_tools.txt")).absoluteFilePath();
+    GCodeSender->LoadTools(ToolFileName);
     GCodeSender->LoadProgram(
         QDir(ProgramFolder).filePath(QStringLiteral(VELMORA_DEFAULT_PROGRAM_PATH)));
     GCodeSender->ErrorCatalog = std::make_unique<TMLT>(QStringLiteral("grbl_error.txt"));
@@ -170,6 +172,7 @@ void TfrmMain::FormShow() {
   }
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
+  HandOverToProgramScreens();
   WaitingForController();
   GCodeSender->StatusTimer.start();
 }

@@ -16,14 +16,17 @@ class TPaintBox;
 class TReadoutLabel;
 class TfrmBoolInput;
 class TfrmDialog;
+class TfrmGCodeView;
 class TfrmHoldDialog;
 class TfrmInputString;
+class TfrmLoadFile;
 class TfrmMaskInput;
 class TfrmMessage;
 class TfrmMsgBox;
 class TfrmNumInput;
 class TfrmReset;
 class TfrmToolChange;
+class TfrmToolLibrary;
 
 // The main screen: the read-out of the machine on the left, the command
 // buttons on the right. It owns the controller link, the G-code sender and
@@ -65,6 +68,8 @@ class TfrmMain : public QWidget {
   // Loads a program and offers the tool its name carries (shaft.T2.gcode
   // offers T2).
   void LoadGCodeFile(const QString& fileName);
+  void btnGCodeEditClick();
+  void btnToolLibraryClick();
   void btnRunGCodeClick();
   void btnStopGCodeClick();
   void btnKillAlarmClick();
@@ -85,6 +90,7 @@ class TfrmMain : public QWidget {
   // Program folder and the files found through it.
   QString ProgramFolder;
   QString ToolPictureFolder;
+  QString ToolFileName;  // the tool file as read at start-up; the tool library saves to it
 
   std::unique_ptr<TIniFile> IniFile;
   std::unique_ptr<TComPort> Port;
@@ -106,12 +112,15 @@ class TfrmMain : public QWidget {
   QString CurrentFolder;
 
   // The other windows, handed over once they exist (start-up order).
+  TfrmLoadFile* frmLoadFile = nullptr;
   TfrmDialog* frmDialog = nullptr;
   // The input dialogs every screen asks its values through.
   TfrmMaskInput* frmMaskInput = nullptr;
   TfrmBoolInput* frmBoolInput = nullptr;
   TfrmNumInput* frmNumInput = nullptr;
+  TfrmToolLibrary* frmToolLibrary = nullptr;
   TfrmInputString* frmInputString = nullptr;
+  TfrmGCodeView* frmGCodeView = nullptr;
   TfrmMsgBox* frmMsgBox = nullptr;
   TfrmMessage* frmMessage = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;
@@ -148,6 +157,7 @@ class TfrmMain : public QWidget {
   void BuildReadout();
   void BuildCommandButtons();
   void ConnectEvents();
+  void HandOverToProgramScreens();
   void StopStartUp(const QString& reason);
   void WaitingForController();
 

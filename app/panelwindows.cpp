@@ -3,25 +3,31 @@
 #include "comport.h"
 #include "frmboolinput.h"
 #include "frmdialog.h"
+#include "frmgcodeview.h"
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
 #include "frminputstring.h"
+#include "frmloadfile.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
 #include "frmreset.h"
 #include "frmtoolchange.h"
+#include "frmtoollibrary.h"
 
 TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComPort> port) {
   frmMain = std::make_unique<TfrmMain>(programFolder, std::move(port));
   TfrmMain* main = frmMain.get();
+  main->frmLoadFile = new TfrmLoadFile(main);
   main->frmDialog = new TfrmDialog(main);
   main->frmMaskInput = new TfrmMaskInput(main);
   main->frmBoolInput = new TfrmBoolInput(main);
   main->frmNumInput = new TfrmNumInput(main);
+  main->frmToolLibrary = new TfrmToolLibrary(main);
   main->frmMsgBox = new TfrmMsgBox(main);
   main->frmInputString = new TfrmInputString(main);
+  main->frmGCodeView = new TfrmGCodeView(main);
   main->frmMessage = new TfrmMessage(main);
   frmImageProvider = std::make_unique<TfrmImageProvider>();
   main->frmHoldDialog = new TfrmHoldDialog(main);
