@@ -130,8 +130,8 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
       QString text = OnCellText ? OnCellText(column, row) : QString();
       if (text.size() > MaxDrawnCharacters) text.truncate(MaxDrawnCharacters);
       painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
-      painter.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       text);
+      painter.drawText(cell.adjusted(2, 2, -3, 0),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
       painter.setPen(lineColour);
       painter.drawLine(x + width, y, x + width, y + DefaultRowHeight);
       x += width + 1;

@@ -32,6 +32,8 @@ TfrmLoadFile::TfrmLoadFile(QWidget* parent) : QDialog(parent) {
   lstFileList->setGeometry(8, 96, 971, 552);
   lstFileList->setFont(TahomaFont(53, false));
   lstFileList->setUniformItemSizes(true);
+  // Touch only: no item becomes current by itself when the list gets the focus.
+  lstFileList->setFocusPolicy(Qt::NoFocus);
   lstFileList->setSelectionMode(QAbstractItemView::SingleSelection);
   lstFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lstFileList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -20,14 +20,19 @@ class TModalWatch {
 
  private:
   void Look() {
+    // An answer may wait for something (QTRY_*) and so run this again.
+    if (Answering) return;
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) return;
     auto* box = qobject_cast<QMessageBox*>(modal);
     Texts << (box ? box->text() : modal->windowTitle());
+    Answering = true;
     if (Answer && !box) Answer(modal);
+    Answering = false;
     if (modal->isVisible()) modal->close();
   }
 
   std::function<void(QWidget*)> Answer;
   QTimer Poll;
+  bool Answering = false;
 };

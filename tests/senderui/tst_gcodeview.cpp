@@ -200,7 +200,8 @@ void TestGCodeView::touchScrolling() {
 void TestGCodeView::answerRedrawsOnlyItsRow() {
   TProgramRig rig;
   rig.Show(QByteArray("G0 X1\n").repeated(1000));
-  QVERIFY(QTest::qWaitForWindowExposed(&rig.View));
+  // Shown, active and drawn, so nothing else is due to be drawn.
+  QVERIFY(QTest::qWaitForWindowActive(&rig.View));
   TDrawGrid& grid = *rig.View.dgGCode;
   QTRY_VERIFY(grid.RowsPainted > 0);
   QCoreApplication::processEvents();
