@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -54,53 +53,80 @@ QString WriteProgram(const QTemporaryDir& dir, int lines) {
   return path;
 }
 
-struct TViewFigures {
-  double Open = 0;
-  double FarLine = 0;
-  double Answer = 0;
-  double RowsPerAnswer = 0;
+// A G-code view on a program of its own, and the steps measured on it.
+class TViewRig {
+ public:
+  explicit TViewRig(const QString& program) {
+    Sender.LoadProgram(program);
+    Sender.CurrentLine = Sender.LineCount() / 2;
+    View.SetGCodeSender(&Sender);
+  }
+
+  // Opening: the show step and the first complete drawing.
+  void Open() {
+    View.show();
+    View.repaint();
+    QApplication::processEvents();
+    View.hide();
+  }
+
+  // Selecting a line far away, which scrolls it into sight, and drawing.
+  void FarLine() {
+    const qsizetype count = Sender.LineCount();
+    Far = Far < count / 2 ? count - 1 - Far : count / 7;
+    View.dgGCode->SetRow(Far);
+    View.dgGCode->repaint();
+  }
+
+  // Answers while streaming: each is stored on a visible line, and that
+  // line is drawn again.
+  void Answers(int count) {
+    const qsizetype top = View.dgGCode->TopRow();
+    for (int i = 0; i < count; ++i) {
+      Sender.HandleOk(QString::number(top + i % 10), QStringLiteral("ok"));
+      QApplication::processEvents();
+    }
+    Answered += count;
+  }
+
+  TGCodeSender Sender;
+  TfrmGCodeView View;
+  qsizetype Far = 0;
+  qint64 Answered = 0;
 };
 
-TViewFigures MeasureView(const QString& program) {
-  TGCodeSender sender;
-  sender.LoadProgram(program);
-  TfrmGCodeView view;
-  view.SetGCodeSender(&sender);
-  sender.CurrentLine = sender.LineCount() / 2;
-  TViewFigures figures;
-  // Opening: the show step and the first complete drawing.
-  figures.Open = BestMs(20, [&view] {
-    view.show();
-    view.repaint();
-    QApplication::processEvents();
-    view.hide();
-  });
-  view.show();
-  QApplication::processEvents();
-
-  TDrawGrid& grid = *view.dgGCode;
-  const qsizetype count = sender.LineCount();
-  qsizetype far = 0;
-  figures.FarLine = BestMs(20, [&] {
-    far = far < count / 2 ? count - 1 - far : count / 7;
-    grid.SetRow(far);
-    grid.repaint();
-  });
-
-  // One answer while streaming: the answer is stored on a visible line and
-  // that line is drawn again.
-  const qsizetype top = grid.TopRow();
-  const qint64 rowsBefore = grid.RowsPainted;
-  constexpr int answers = 2000;
-  QElapsedTimer timer;
-  timer.start();
-  for (int i = 0; i < answers; ++i) {
-    sender.HandleOk(QString::number(top + i % 10), QStringLiteral("ok"));
-    QApplication::processEvents();
+void MeasureView(const QTemporaryDir& dir, std::FILE* out) {
+  TViewRig small(WriteProgram(dir, 1000));
+  TViewRig large(WriteProgram(dir, 1000000));
+  // Rounds alternate between the two, so both meet the same load of the
+  // machine; each figure is the fastest round.
+  double openSmall = 1e300, openLarge = 1e300;
+  for (int i = 0; i < 40; ++i) {
+    openSmall = std::min(openSmall, BestMs(1, [&] { small.Open(); }));
+    openLarge = std::min(openLarge, BestMs(1, [&] { large.Open(); }));
   }
-  figures.Answer = timer.nsecsElapsed() / 1e6 / answers;
-  figures.RowsPerAnswer = double(grid.RowsPainted - rowsBefore) / answers;
-  return figures;
+  small.View.show();
+  large.View.show();
+  QApplication::processEvents();
+  const double farLine = BestMs(40, [&] { large.FarLine(); });
+  constexpr int batch = 100;
+  const qint64 rowsBefore = large.View.dgGCode->RowsPainted;
+  double answerSmall = 1e300, answerLarge = 1e300;
+  for (int i = 0; i < 20; ++i) {
+    answerSmall = std::min(answerSmall, BestMs(1, [&] { small.Answers(batch); }) / batch);
+    answerLarge = std::min(answerLarge, BestMs(1, [&] { large.Answers(batch); }) / batch);
+  }
+  const double rowsPerAnswer =
+      double(large.View.dgGCode->RowsPainted - rowsBefore) / double(large.Answered);
+
+  std::fprintf(out, "view_open_1000_lines_ms = %.3f\n", openSmall);
+  std::fprintf(out, "view_open_1000000_lines_ms = %.3f\n", openLarge);
+  std::fprintf(out, "view_open_ratio = %.2f\n", openLarge / openSmall);
+  std::fprintf(out, "view_far_line_1000000_lines_ms = %.3f\n", farLine);
+  std::fprintf(out, "view_answer_1000_lines_ms = %.4f\n", answerSmall);
+  std::fprintf(out, "view_answer_1000000_lines_ms = %.4f\n", answerLarge);
+  std::fprintf(out, "view_answer_ratio = %.2f\n", answerLarge / answerSmall);
+  std::fprintf(out, "view_rows_drawn_per_answer = %.2f\n", rowsPerAnswer);
 }
 
 void MeasureLoader(std::FILE* out) {
@@ -111,15 +137,15 @@ void MeasureLoader(std::FILE* out) {
     QFile file(folder.filePath(QStringLiteral("part%1.gcode").arg(i)));
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the folder");
   }
-  const double bare = BestMs(20, [&] {
+  auto bareListing = [&] {
     QStringList names;
     QDirIterator entries(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     while (entries.hasNext()) names << entries.nextFileInfo().fileName();
-  });
-  const double sorted = BestMs(20, [&] {
+  };
+  auto sortedListing = [&] {
     const QStringList names =
         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-  });
+  };
 
   // The loader's own step: ".." from the subfolder lists the big folder.
   TfrmLoadFile loader;
@@ -127,16 +153,18 @@ void MeasureLoader(std::FILE* out) {
   loader.CurrentFolder = folder.filePath(QStringLiteral("sub"));
   loader.show();
   QApplication::processEvents();
-  double listed = 1e300;
-  for (int i = 0; i < 20; ++i) {
-    loader.lstFileList->setCurrentRow(0);  // ".."
-    QElapsedTimer timer;
-    timer.start();
+  auto loaderListing = [&] {
+    loader.SelectEntry(0);  // ".."
     loader.btnLoadClick();
-    QApplication::processEvents();
-    listed = std::min(listed, timer.nsecsElapsed() / 1e6);
-    const QList<QListWidgetItem*> sub = loader.lstFileList->findItems("sub", Qt::MatchExactly);
-    loader.lstFileList->setCurrentItem(sub.first());
+    QApplication::processEvents();  // and drawn
+  };
+  // Rounds alternate, so both sides meet the same load of the machine.
+  double bare = 1e300, sorted = 1e300, listed = 1e300;
+  for (int i = 0; i < 30; ++i) {
+    bare = std::min(bare, BestMs(1, bareListing));
+    sorted = std::min(sorted, BestMs(1, sortedListing));
+    listed = std::min(listed, BestMs(1, loaderListing));
+    loader.SelectEntry(int(loader.Entries().indexOf(QStringLiteral("sub"))));
     loader.btnLoadClick();
   }
   std::fprintf(out, "loader_folder_entries = %d\n", 10001);
@@ -154,17 +182,7 @@ int main(int argc, char** argv) {
   RegisterTahomaFonts();
   TSkinLayer::Instance().Refresh();
   QTemporaryDir dir;
-  const TViewFigures small = MeasureView(WriteProgram(dir, 1000));
-  const TViewFigures large = MeasureView(WriteProgram(dir, 1000000));
-
-  std::printf("view_open_1000_lines_ms = %.3f\n", small.Open);
-  std::printf("view_open_1000000_lines_ms = %.3f\n", large.Open);
-  std::printf("view_open_ratio = %.2f\n", large.Open / small.Open);
-  std::printf("view_far_line_1000000_lines_ms = %.3f\n", large.FarLine);
-  std::printf("view_answer_1000_lines_ms = %.4f\n", small.Answer);
-  std::printf("view_answer_1000000_lines_ms = %.4f\n", large.Answer);
-  std::printf("view_answer_ratio = %.2f\n", large.Answer / small.Answer);
-  std::printf("view_rows_drawn_per_answer = %.2f\n", large.RowsPerAnswer);
+  MeasureView(dir, stdout);
   MeasureLoader(stdout);
   return 0;
 }

@@ -1,9 +1,16 @@
 #include "folderlist.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "textutil.h"
 
@@ -13,81 +20,98 @@ bool IsDigit(QChar c) {
   return c >= u'0' && c <= u'9';
 }
 
-// Compares the digit runs starting at a[i] and b[j] by value and moves both
-// indexes past them; 0 when the values are equal.
-int CompareNumbers(QStringView a, qsizetype& i, QStringView b, qsizetype& j) {
-  while (i < a.size() && a[i] == u'0' && i + 1 < a.size() && IsDigit(a[i + 1])) ++i;
-  while (j < b.size() && b[j] == u'0' && j + 1 < b.size() && IsDigit(b[j + 1])) ++j;
-  qsizetype endA = i, endB = j;
-  while (endA < a.size() && IsDigit(a[endA])) ++endA;
-  while (endB < b.size() && IsDigit(b[endB])) ++endB;
-  int order = 0;
-  if (endA - i != endB - j) {
-    order = endA - i < endB - j ? -1 : 1;
-  } else {
-    for (qsizetype k = 0; k < endA - i && order == 0; ++k)
-      if (a[i + k] != b[j + k]) order = a[i + k] < b[j + k] ? -1 : 1;
+// Appends c case folded, as UTF-8, whose byte order is the order of the
+// characters.
+void AppendFolded(std::string& key, QChar c) {
+  char16_t code = c.unicode();
+  if (code < 0x80) {
+    key.push_back(char(code >= u'A' && code <= u'Z' ? code + 32 : code));
+    return;
   }
-  i = endA;
-  j = endB;
-  return order;
+  code = c.toCaseFolded().unicode();
+  if (code < 0x800) {
+    key.push_back(char(0xC0 | (code >> 6)));
+  } else {
+    key.push_back(char(0xE0 | (code >> 12)));
+    key.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+  }
+  key.push_back(char(0x80 | (code & 0x3F)));
 }
 
-int NaturalCompare(QStringView a, QStringView b) {
-  qsizetype i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (IsDigit(a[i]) && IsDigit(b[j])) {
-      if (const int order = CompareNumbers(a, i, b, j)) return order;
+// Bytes whose plain order is the natural order of name: case folded, and
+// each run of digits written as a "0", the count of its digits without
+// leading zeros, then those digits, so that a shorter number comes first
+// and numbers still sort before letters.
+std::string NaturalKey(QStringView name) {
+  std::string key;
+  key.reserve(size_t(name.size()) + 8);
+  for (qsizetype i = 0; i < name.size();) {
+    if (!IsDigit(name[i])) {
+      AppendFolded(key, name[i++]);
       continue;
     }
-    const char16_t x = a[i].toCaseFolded().unicode();
-    const char16_t y = b[j].toCaseFolded().unicode();
-    if (x != y) return x < y ? -1 : 1;
-    ++i;
-    ++j;
+    while (i + 1 < name.size() && name[i] == u'0' && IsDigit(name[i + 1])) ++i;
+    qsizetype end = i;
+    while (end < name.size() && IsDigit(name[end])) ++end;
+    key.push_back('0');
+    key.push_back(char(std::min<qsizetype>(end - i, 0xFF)));
+    for (; i < end; ++i) key.push_back(char(name[i].unicode()));
   }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
+  return key;
 }
 
+// Sorting 10,000 names compares each about 14 times: the keys are made once.
 void SortNaturally(QStringList& names) {
-  std::sort(names.begin(), names.end(),
-            [](const QString& a, const QString& b) { return NaturalLess(a, b); });
+  struct TKeyed {
+    std::string Key;
+    qsizetype Index;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(size_t(names.size()));
+  for (qsizetype i = 0; i < names.size(); ++i) keyed.push_back({NaturalKey(names[i]), i});
+  std::sort(keyed.begin(), keyed.end(), [&names](const TKeyed& a, const TKeyed& b) {
+    if (const int order = a.Key.compare(b.Key)) return order < 0;
+    return names[a.Index] < names[b.Index];
+  });
+  QStringList sorted;
+  sorted.reserve(names.size());
+  for (const TKeyed& entry : keyed) sorted.append(std::move(names[entry.Index]));
+  names = std::move(sorted);
 }
 
 }  // namespace
 
-bool NaturalLess(QStringView a, QStringView b) {
-  if (const int order = NaturalCompare(a, b)) return order < 0;
-  return a.compare(b) < 0;
-}
-
-QStringView FileExtension(QStringView fileName) {
-  const qsizetype point = fileName.lastIndexOf(u'.');
-  if (point < 0 || point + 1 == fileName.size()) return {};
-  return fileName.mid(point);
-}
-
 bool ListFolder(const QString& folder, const QString& extensions, QStringList& items) {
   items.clear();
-  const QFileInfo info(folder);
-  const bool readable = info.isDir() && info.isReadable() && info.isExecutable();
   QStringList folders;
   QStringList files;
-  if (readable) {
-    QDirIterator entries(folder, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-      entries.next();
-      const QFileInfo entry = entries.fileInfo();
-      const QString name = entry.fileName();
-      if (entry.isDir()) {
-        if (!name.startsWith(u'.')) folders.append(name);
-      } else {
-        const QStringView extension = FileExtension(name);
-        if (!extension.isEmpty() && extensions.contains(extension)) files.append(name);
+  // The directory is read as the system gives it: a big folder is listed
+  // about as fast as the bare names can be read, and a folder that cannot
+  // be opened (missing, not a folder, no access) says so.
+  DIR* directory = opendir(QFile::encodeName(folder).constData());
+  const bool readable = directory != nullptr;
+  if (directory) {
+    const QByteArray wanted = extensions.toUtf8();  // compared before a name is decoded
+    while (const dirent* entry = readdir(directory)) {
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      bool isFolder = entry->d_type == DT_DIR;
+      bool isFile = entry->d_type == DT_REG;
+      if (!isFolder && !isFile) {  // a link, or a file system that gives no type
+        struct stat target;
+        if (fstatat(dirfd(directory), name, &target, 0) != 0) continue;
+        isFolder = S_ISDIR(target.st_mode);
+        isFile = S_ISREG(target.st_mode);
+      }
+      if (isFolder) {
+        if (name[0] != '.') folders.append(QFile::decodeName(name));
+      } else if (isFile) {
+        const char* point = std::strrchr(name, '.');
+        if (point && point[1] != 0 && wanted.contains(QByteArrayView(point)))
+          files.append(QFile::decodeName(name));
       }
     }
+    closedir(directory);
   }
   SortNaturally(folders);
   SortNaturally(files);

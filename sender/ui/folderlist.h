@@ -2,22 +2,15 @@
 
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 // What the file loader lists of a folder, and in which order.
 
-// Natural order without regard to case: "part2" before "Part10". Texts that
-// differ only in case or leading zeros keep a fixed order among themselves.
-bool NaturalLess(QStringView a, QStringView b);
-
-// A file's extension with its leading point ("x.gcode" gives ".gcode"); empty
-// for a name without one ("README", "x.").
-QStringView FileExtension(QStringView fileName);
-
 // Fills items with the entries of folder: ".." first, then the subfolders
 // that are not hidden, then the files (hidden ones too) whose extension
-// occurs in extensions with exact case, so ".g" matches ".gcode". Folders
-// and files are each in natural order. Answers false, with ".." as the only
+// (from the last point on) occurs in extensions with exact case, so ".g"
+// matches ".gcode". Folders and files are each in natural order without
+// regard to case ("part2" before "Part10"; names that differ only in case
+// or leading zeros in a fixed order). Answers false, with ".." as the only
 // entry, when the folder cannot be read (missing, not a folder, no access).
 bool ListFolder(const QString& folder, const QString& extensions, QStringList& items);
 

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
 
 #include "folderlist.h"
 #include "labeldrag.h"
@@ -27,8 +28,10 @@ TfrmLoadFile::TfrmLoadFile(QWidget* parent) : QDialog(parent) {
   lblCurrentFolder->setGeometry(8, 64, 971, 28);
 
   // Black on white in every skin, so the names read at a glance.
-  lstFileList = new QListWidget(this);
+  FileList = new QStringListModel(this);
+  lstFileList = new QListView(this);
   lstFileList->setObjectName(QStringLiteral("lstFileList"));
+  lstFileList->setModel(FileList);
   lstFileList->setGeometry(8, 96, 971, 552);
   lstFileList->setFont(TahomaFont(53, false));
   lstFileList->setUniformItemSizes(true);
@@ -38,11 +41,14 @@ TfrmLoadFile::TfrmLoadFile(QWidget* parent) : QDialog(parent) {
   lstFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lstFileList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   lstFileList->setStyleSheet(
-      QStringLiteral("QListWidget { background: white; color: black; }"
-                     " QListWidget::item { height: 72px; color: black; }"
-                     " QListWidget::item:selected { background: #3874c8; color: white; }"
+      QStringLiteral("QListView { background: white; color: black; }"
+                     " QListView::item { height: 72px; color: black; }"
+                     " QListView::item:selected { background: #3874c8; color: white; }"
                      " QScrollBar:vertical { width: 40px; }"));
-  QObject::connect(lstFileList, &QListWidget::itemDoubleClicked, this, [this] { btnLoadClick(); });
+  QObject::connect(lstFileList, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    SelectEntry(index.row());
+    btnLoadClick();
+  });
 
   btnLoad =
       MakeProgramButton(this, QStringLiteral("btnLoad"), Picture64Open, [this] { btnLoadClick(); });
@@ -63,16 +69,13 @@ void TfrmLoadFile::FormShow() {
   // in that folder, whatever mode the last use ended in.
   DriveListMode = false;
   ShowFolder(CurrentFolder);
-  lstFileList->setCurrentRow(-1);
-  lstFileList->clearSelection();
 }
 
 void TfrmLoadFile::ShowFolder(const QString& folder) {
   Folder = CleanFolder(folder);
   QStringList items;
   const bool readable = ListFolder(Folder, Extensions, items);
-  lstFileList->clear();
-  lstFileList->addItems(items);
+  ShowEntries(items);
   if (readable)
     lblCurrentFolder->setText(Folder);
   else if (!QFileInfo::exists(Folder))
@@ -83,23 +86,42 @@ void TfrmLoadFile::ShowFolder(const QString& folder) {
 
 void TfrmLoadFile::ShowDriveList() {
   DriveListMode = true;
-  lstFileList->clear();
-  lstFileList->addItems(DriveList());
+  ShowEntries(DriveList());
   lblCurrentFolder->setText(QStringLiteral("Disk drive list:"));
 }
 
-void TfrmLoadFile::SelectFirstEntry() {
-  if (lstFileList->count() > 0) lstFileList->setCurrentRow(0);
+void TfrmLoadFile::ShowEntries(const QStringList& entries) {
+  FileList->setStringList(entries);
+  lstFileList->scrollToTop();
+}
+
+QStringList TfrmLoadFile::Entries() const {
+  return FileList->stringList();
+}
+
+int TfrmLoadFile::SelectedEntry() const {
+  const QModelIndexList selected = lstFileList->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TfrmLoadFile::SelectEntry(int row) {
+  if (row < 0 || row >= FileList->rowCount()) {
+    lstFileList->clearSelection();
+    return;
+  }
+  const QModelIndex index = FileList->index(row);
+  lstFileList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  lstFileList->scrollTo(index);
 }
 
 void TfrmLoadFile::btnLoadClick() {
-  const QListWidgetItem* item = lstFileList->currentItem();
-  if (!item || !item->isSelected()) return;
-  const QString entry = item->text();
+  const int row = SelectedEntry();
+  if (row < 0) return;
+  const QString entry = FileList->stringList().at(row);
   if (DriveListMode) {
     DriveListMode = false;
     ShowFolder(entry);
-    SelectFirstEntry();
+    SelectEntry(0);
     return;
   }
   if (entry == QLatin1String("..")) {
@@ -108,13 +130,13 @@ void TfrmLoadFile::btnLoadClick() {
       return;
     }
     ShowFolder(QFileInfo(Folder).path());
-    SelectFirstEntry();
+    SelectEntry(0);
     return;
   }
   const QFileInfo chosen(QDir(Folder).filePath(entry));
   if (chosen.isDir()) {
     ShowFolder(chosen.filePath());
-    SelectFirstEntry();
+    SelectEntry(0);
   } else if (chosen.isFile()) {
     FileName = chosen.absoluteFilePath();
     accept();

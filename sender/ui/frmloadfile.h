@@ -4,7 +4,8 @@
 #include <QString>
 
 class QLabel;
-class QListWidget;
+class QListView;
+class QStringListModel;
 class TPictureButton;
 class TPromptLabel;
 
@@ -28,11 +29,17 @@ class TfrmLoadFile : public QDialog {
   void btnLoadClick();
   void btnCancelClick();
 
+  // The entries listed now, and the one selected (-1 for none).
+  QStringList Entries() const;
+  int SelectedEntry() const;
+  void SelectEntry(int row);
+
   void done(int result) override;
 
   TPromptLabel* lblCaption;
   QLabel* lblCurrentFolder;
-  QListWidget* lstFileList;
+  QListView* lstFileList;  // shows FileList: no item objects, so a big folder lists fast
+  QStringListModel* FileList;
   TPictureButton* btnLoad;
   TPictureButton* btnCancel;
 
@@ -43,5 +50,5 @@ class TfrmLoadFile : public QDialog {
   void FormShow();
   void ShowFolder(const QString& folder);
   void ShowDriveList();
-  void SelectFirstEntry();
+  void ShowEntries(const QStringList& entries);
 };

@@ -8,11 +8,14 @@
 
 #include "frmboolinput.h"
 #include "frmdialog.h"
+#include "frmgcodeview.h"
 #include "frminputstring.h"
+#include "frmloadfile.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmtoollibrary.h"
 #include "gcodesender.h"
 #include "inifile.h"
 #include "panelfixture.h"
@@ -185,8 +188,9 @@ void TestConfig::inputDialogsAtStartUp() {
   TPanelFixture panel;
   TfrmMain* main = panel.Main;
   // Made in the start-up order, as dialogs of the main screen.
-  const QList<QWidget*> order{main->frmDialog,   main->frmMaskInput, main->frmBoolInput,
-                              main->frmNumInput, main->frmMsgBox,    main->frmInputString,
+  const QList<QWidget*> order{main->frmLoadFile,  main->frmDialog,      main->frmMaskInput,
+                              main->frmBoolInput, main->frmNumInput,    main->frmToolLibrary,
+                              main->frmMsgBox,    main->frmInputString, main->frmGCodeView,
                               main->frmMessage};
   QList<qsizetype> places;
   for (QWidget* window : order) {

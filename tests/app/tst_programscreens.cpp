@@ -1,25 +1,21 @@
-// The program screens as the main screen opens them, on a fake port: made
-// in the start-up order and handed the sender, the loader's filter, caption
-// and folder (kept in velmora.ini), the tool offered by a loaded file's
-// name, the G-code view opened without blocking and following a new
-// program, and the tool library placed beside the read-out.
+// The program screens as the main screen opens them, on a fake port: what
+// the show step hands them, the loader's filter, caption and folder (kept in
+// velmora.ini), the tool offered by a loaded file's name, the G-code view
+// opened without blocking and following a new program, and the tool library
+// placed beside the read-out.
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QtTest>
 
 #include "cnc.h"
 #include "drawgrid.h"
 #include "frmdialog.h"
 #include "frmgcodeview.h"
-#include "frmholddialog.h"
-#include "frminputstring.h"
 #include "frmloadfile.h"
-#include "frmmsgbox.h"
-#include "frmnuminput.h"
 #include "frmtoollibrary.h"
 #include "gcodesender.h"
 #include "inifile.h"
+#include "loadertouch.h"
 #include "modalwatch.h"
 #include "panelfixture.h"
 #include "picturebutton.h"
@@ -29,7 +25,7 @@ class TestProgramScreens : public QObject {
   Q_OBJECT
 
  private slots:
-  void madeInStartUpOrder();
+  void handedOverAtShow();
   void loadThroughTheLoader_data();
   void loadThroughTheLoader();
   void viewOpensWithoutBlocking();
@@ -52,30 +48,11 @@ void MakeIdle(TPanelFixture& panel) {
   panel.TakeWritten();
 }
 
-// Selects the loader's entry with this text and touches Load.
-bool Open(TfrmLoadFile* loader, const QString& entry) {
-  const QList<QListWidgetItem*> found = loader->lstFileList->findItems(entry, Qt::MatchExactly);
-  if (found.isEmpty()) return false;
-  loader->lstFileList->setCurrentItem(found.first());
-  loader->btnLoad->click();
-  return true;
-}
-
 }  // namespace
 
-void TestProgramScreens::madeInStartUpOrder() {
+void TestProgramScreens::handedOverAtShow() {
   TPanelFixture panel;
   TfrmMain* main = panel.Main;
-  const QList<QWidget*> order{main->frmLoadFile,    main->frmDialog,    main->frmNumInput,
-                              main->frmToolLibrary, main->frmMsgBox,    main->frmInputString,
-                              main->frmGCodeView,   main->frmHoldDialog};
-  QList<qsizetype> places;
-  for (QWidget* window : order) {
-    QVERIFY(window);
-    QCOMPARE(window->parentWidget(), main);
-    places << main->children().indexOf(window);
-  }
-  QVERIFY(std::is_sorted(places.begin(), places.end()));
   QCOMPARE(main->frmLoadFile->size(), QSize(987, 762));
   QCOMPARE(main->frmGCodeView->size(), QSize(883, 736));
   // Handed over by the show step.
@@ -125,13 +102,12 @@ void TestProgramScreens::loadThroughTheLoader() {
     TModalWatch watch([&](QWidget* modal) {
       if (modal == loader) {
         caption = loader->lblCaption->text();
-        QVERIFY(Open(loader, QStringLiteral("jobs")));
-        for (int row = 0; row < loader->lstFileList->count(); ++row)
-          entries << loader->lstFileList->item(row)->text();
+        QVERIFY(OpenEntry(loader, QStringLiteral("jobs")));
+        entries = loader->Entries();
         if (file.isEmpty())
           loader->btnCancel->click();
         else
-          QVERIFY(Open(loader, file));
+          QVERIFY(OpenEntry(loader, file));
       } else if (modal == main->frmDialog) {
         asked = modal->windowTitle();
         main->frmDialog->done(acceptTool ? QDialog::Accepted : QDialog::Rejected);

@@ -6,7 +6,6 @@
 // tools. Keeps a picture of each screen.
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +19,7 @@
 #include "frmtoollibrary.h"
 #include "gcodesender.h"
 #include "keeppicture.h"
+#include "loadertouch.h"
 #include "modalwatch.h"
 #include "panelwindows.h"
 #include "picturebutton.h"
@@ -28,14 +28,6 @@
 namespace {
 
 constexpr int Timeout = 60000;
-
-bool Open(TfrmLoadFile* loader, const QString& entry) {
-  const QList<QListWidgetItem*> found = loader->lstFileList->findItems(entry, Qt::MatchExactly);
-  if (found.isEmpty()) return false;
-  loader->lstFileList->setCurrentItem(found.first());
-  loader->btnLoad->click();
-  return true;
-}
 
 bool Near(double value, double expected) {
   return std::abs(value - expected) < 0.005;  // the axes' 0.004 mm step
@@ -88,10 +80,9 @@ void TestProgramScreensSim::loadViewPlayAndRun() {
   {
     TModalWatch watch([&](QWidget* modal) {
       if (modal != loader) return;
-      for (int row = 0; row < loader->lstFileList->count(); ++row)
-        entries << loader->lstFileList->item(row)->text();
+      entries = loader->Entries();
       KeepPicture(loader, "frmLoadFile");
-      QVERIFY(Open(loader, "example.gcode"));
+      QVERIFY(OpenEntry(loader, "example.gcode"));
     });
     main->btnLoadGCode->click();
     QCOMPARE(watch.Count(), 1);

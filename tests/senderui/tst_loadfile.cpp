@@ -5,13 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QStorageInfo>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "folderlist.h"
 #include "frmloadfile.h"
+#include "loadertouch.h"
 #include "picturebutton.h"
 #include "tahomafont.h"
 
@@ -41,21 +43,6 @@ void Touch(const QString& path) {
   QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-QStringList Entries(const QListWidget& list) {
-  QStringList entries;
-  for (int row = 0; row < list.count(); ++row) entries << list.item(row)->text();
-  return entries;
-}
-
-// Selects the entry with this text and touches Load.
-bool Open(TfrmLoadFile& dialog, const QString& entry) {
-  const QList<QListWidgetItem*> found = dialog.lstFileList->findItems(entry, Qt::MatchExactly);
-  if (found.isEmpty()) return false;
-  dialog.lstFileList->setCurrentItem(found.first());
-  dialog.btnLoadClick();
-  return true;
-}
-
 // While it lives the process acts as an ordinary user, for whom folder
 // permissions count (root reads every folder).
 struct TOrdinaryUser {
@@ -71,13 +58,31 @@ void TestLoadFile::initTestCase() {
   RegisterTahomaFonts();
   QVERIFY(Tree.isValid());
   QDir tree(Tree.path());
-  for (const char* folder :
-       {"b_dir", "A_dir", ".hidden_dir", "dir10", "dir2", "A_dir/deep", "only_files", "locked"})
+  for (const char* folder : {"b_dir", "A_dir", ".hidden_dir", "dir10", "dir2", "A_dir/deep",
+                             "only_files", "locked", "sorting"})
     QVERIFY(tree.mkpath(folder));
-  for (const char* file :
-       {"a.gcode", "b.GCODE", "c.nc", "x.g", "noext", "file10.gcode", "file2.gcode",
-        ".hidden.gcode", "Z.gcode", "trail.", "A_dir/deep/part.gcode", "only_files/one.gcode",
-        "only_files/two.nc", "locked/secret.gcode"})
+  for (const char* file : {"a.gcode",
+                           "b.GCODE",
+                           "c.nc",
+                           "x.g",
+                           "noext",
+                           "file10.gcode",
+                           "file2.gcode",
+                           ".hidden.gcode",
+                           "Z.gcode",
+                           "trail.",
+                           "A_dir/deep/part.gcode",
+                           "only_files/one.gcode",
+                           "only_files/two.nc",
+                           "locked/secret.gcode",
+                           "sorting/Part10.gcode",
+                           "sorting/part2.gcode",
+                           "sorting/part02.gcode",
+                           "sorting/part1b.gcode",
+                           "sorting/part1a.gcode",
+                           "sorting/zebra.gcode",
+                           "sorting/\u00c4rger.gcode",
+                           "sorting/b.gcode"})
     Touch(tree.filePath(file));
   // Readable for the ordinary user of unreadableFolder, except "locked".
   QFile::setPermissions(Tree.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -90,7 +95,8 @@ void TestLoadFile::listFolder_data() {
   QTest::addColumn<QString>("extensions");
   QTest::addColumn<bool>("readable");
   QTest::addColumn<QStringList>("entries");
-  const QStringList folders{"..", "A_dir", "b_dir", "dir2", "dir10", "locked", "only_files"};
+  const QStringList folders{"..",    "A_dir",  "b_dir",      "dir2",
+                            "dir10", "locked", "only_files", "sorting"};
   // Folders first, hidden ones left out; files in natural order without
   // regard to case, hidden ones listed; ".g" occurs in ".gcode".
   QTest::newRow(".gcode") << ""
@@ -109,6 +115,14 @@ void TestLoadFile::listFolder_data() {
   QTest::newRow("files without subfolders")
       << "only_files"
       << ".gcode;.nc" << true << QStringList{"..", "one.gcode", "two.nc"};
+  // Numbers by value, case and leading zeros aside; the same number with
+  // leading zeros first.
+  QTest::newRow("natural order")
+      << "sorting"
+      << ".gcode" << true
+      << QStringList{"..",           "b.gcode",      "part1a.gcode",
+                     "part1b.gcode", "part02.gcode", "part2.gcode",
+                     "Part10.gcode", "zebra.gcode",  QStringLiteral("\u00c4rger.gcode")};
   QTest::newRow("missing") << "no_such_folder"
                            << ".gcode" << false << QStringList{".."};
   QTest::newRow("a file") << "a.gcode"
@@ -137,12 +151,12 @@ void TestLoadFile::unreadableFolder() {
     QCOMPARE(items, QStringList({".."}));
     dialog.show();
   }
-  QCOMPARE(Entries(*dialog.lstFileList), QStringList({".."}));
+  QCOMPARE(dialog.Entries(), QStringList({".."}));
   QCOMPARE(dialog.lblCurrentFolder->text(), locked + "   (cannot be read)");
   // Going up from there works as usual.
-  QVERIFY(Open(dialog, ".."));
+  QVERIFY(OpenEntry(&dialog, ".."));
   QCOMPARE(dialog.Folder, Tree.path());
-  QVERIFY(Entries(*dialog.lstFileList).contains("locked"));
+  QVERIFY(dialog.Entries().contains("locked"));
 }
 
 void TestLoadFile::walkUpToTheDrivesAndBack() {
@@ -152,8 +166,8 @@ void TestLoadFile::walkUpToTheDrivesAndBack() {
   dialog.Extensions = ".gcode";
   dialog.show();
   QCOMPARE(dialog.lblCurrentFolder->text(), start);
-  QCOMPARE(Entries(*dialog.lstFileList), QStringList({"..", "part.gcode"}));
-  QVERIFY(dialog.lstFileList->selectedItems().isEmpty());
+  QCOMPARE(dialog.Entries(), QStringList({"..", "part.gcode"}));
+  QVERIFY(dialog.SelectedEntry() == -1);
 
   // Up, one parent at a time, until the root of the tree's file system: a
   // mounted file system's root leads to the drive list.
@@ -161,12 +175,12 @@ void TestLoadFile::walkUpToTheDrivesAndBack() {
   QStringList walked{start};
   while (!dialog.DriveListMode) {
     const QString parent = QFileInfo(folder).path();
-    QVERIFY(Open(dialog, ".."));
+    QVERIFY(OpenEntry(&dialog, ".."));
     if (dialog.DriveListMode) break;
     QCOMPARE(dialog.Folder, parent);
     QCOMPARE(dialog.lblCurrentFolder->text(), parent);
-    QCOMPARE(dialog.lstFileList->currentRow(), 0);  // ".." again, ready for the next touch
-    QCOMPARE(dialog.lstFileList->item(0)->text(), QStringLiteral(".."));
+    QCOMPARE(dialog.SelectedEntry(), 0);  // ".." again, ready for the next touch
+    QCOMPARE(dialog.Entries().value(0), QStringLiteral(".."));
     folder = parent;
     walked.prepend(folder);
   }
@@ -174,14 +188,14 @@ void TestLoadFile::walkUpToTheDrivesAndBack() {
   const QString root = QStorageInfo(start).rootPath();
   QCOMPARE(folder, root);
   QCOMPARE(dialog.lblCurrentFolder->text(), QStringLiteral("Disk drive list:"));
-  QVERIFY(Entries(*dialog.lstFileList).contains(root));
+  QVERIFY(dialog.Entries().contains(root));
 
   // Down again: the drive, then each folder by name.
-  QVERIFY(Open(dialog, root));
+  QVERIFY(OpenEntry(&dialog, root));
   QVERIFY(!dialog.DriveListMode);
   QCOMPARE(dialog.Folder, root);
   for (qsizetype i = 1; i < walked.size(); ++i) {
-    QVERIFY2(Open(dialog, QFileInfo(walked[i]).fileName()), qPrintable(walked[i]));
+    QVERIFY2(OpenEntry(&dialog, QFileInfo(walked[i]).fileName()), qPrintable(walked[i]));
     QCOMPARE(dialog.Folder, walked[i]);
   }
   QCOMPARE(dialog.Folder, start);
@@ -193,14 +207,14 @@ void TestLoadFile::shortFolderIsNoDrive() {
   TfrmLoadFile dialog;
   dialog.CurrentFolder = "/ab";
   dialog.show();
-  QCOMPARE(Entries(*dialog.lstFileList), QStringList({".."}));
+  QCOMPARE(dialog.Entries(), QStringList({".."}));
   QCOMPARE(dialog.lblCurrentFolder->text(), QStringLiteral("/ab   (not found)"));
-  QVERIFY(Open(dialog, ".."));
+  QVERIFY(OpenEntry(&dialog, ".."));
   QVERIFY(!dialog.DriveListMode);
   QCOMPARE(dialog.Folder, QStringLiteral("/"));
-  QVERIFY(Open(dialog, ".."));
+  QVERIFY(OpenEntry(&dialog, ".."));
   QVERIFY(dialog.DriveListMode);
-  QVERIFY(Entries(*dialog.lstFileList).contains("/"));
+  QVERIFY(dialog.Entries().contains("/"));
 }
 
 void TestLoadFile::chooseFile() {
@@ -209,13 +223,12 @@ void TestLoadFile::chooseFile() {
   dialog.Extensions = ".gcode";
   dialog.show();
   // A double touch on an entry acts as Load.
-  const QList<QListWidgetItem*> found = dialog.lstFileList->findItems("dir2", Qt::MatchExactly);
-  QVERIFY(!found.isEmpty());
-  dialog.lstFileList->setCurrentItem(found.first());
-  emit dialog.lstFileList->itemDoubleClicked(found.first());
+  const int dir2 = int(dialog.Entries().indexOf("dir2"));
+  QVERIFY(dir2 > 0);
+  emit dialog.lstFileList->doubleClicked(dialog.FileList->index(dir2));
   QCOMPARE(dialog.Folder, QDir(Tree.path()).filePath("dir2"));
-  QVERIFY(Open(dialog, ".."));
-  QVERIFY(Open(dialog, "file10.gcode"));
+  QVERIFY(OpenEntry(&dialog, ".."));
+  QVERIFY(OpenEntry(&dialog, "file10.gcode"));
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
   QVERIFY(!dialog.isVisible());
   QCOMPARE(dialog.FileName, QDir(Tree.path()).filePath("file10.gcode"));
@@ -228,7 +241,7 @@ void TestLoadFile::cancelRemembersTheFolder() {
   dialog.Extensions = ".gcode";
   dialog.FileName = "earlier.gcode";
   dialog.show();
-  QVERIFY(Open(dialog, "A_dir"));
+  QVERIFY(OpenEntry(&dialog, "A_dir"));
   dialog.btnCancel->click();
   QCOMPARE(dialog.result(), int(QDialog::Rejected));
   QCOMPARE(dialog.CurrentFolder, QDir(Tree.path()).filePath("A_dir"));
@@ -236,8 +249,8 @@ void TestLoadFile::cancelRemembersTheFolder() {
   // The next use opens there, nothing selected.
   dialog.show();
   QCOMPARE(dialog.Folder, QDir(Tree.path()).filePath("A_dir"));
-  QCOMPARE(Entries(*dialog.lstFileList), QStringList({"..", "deep"}));
-  QVERIFY(dialog.lstFileList->selectedItems().isEmpty());
+  QCOMPARE(dialog.Entries(), QStringList({"..", "deep"}));
+  QVERIFY(dialog.SelectedEntry() == -1);
 }
 
 void TestLoadFile::nothingSelectedOrVanished() {
@@ -252,7 +265,7 @@ void TestLoadFile::nothingSelectedOrVanished() {
   dialog.hide();
   dialog.show();
   QVERIFY(QFile::remove(QDir(Tree.path()).filePath("gone.nc")));
-  QVERIFY(Open(dialog, "gone.nc"));
+  QVERIFY(OpenEntry(&dialog, "gone.nc"));
   QVERIFY(dialog.isVisible());
   QCOMPARE(dialog.Folder, Tree.path());
   QVERIFY(dialog.FileName.isEmpty());
@@ -262,14 +275,14 @@ void TestLoadFile::showEndsDriveListMode() {
   TfrmLoadFile dialog;
   dialog.CurrentFolder = "/";
   dialog.show();
-  QVERIFY(Open(dialog, ".."));
+  QVERIFY(OpenEntry(&dialog, ".."));
   QVERIFY(dialog.DriveListMode);
   dialog.reject();
   QCOMPARE(dialog.CurrentFolder, QStringLiteral("/"));
   dialog.show();
   QVERIFY(!dialog.DriveListMode);
   QCOMPARE(dialog.lblCurrentFolder->text(), QStringLiteral("/"));
-  QCOMPARE(dialog.lstFileList->item(0)->text(), QStringLiteral(".."));
+  QCOMPARE(dialog.Entries().value(0), QStringLiteral(".."));
 }
 
 QTEST_MAIN(TestLoadFile)
