@@ -163,21 +163,23 @@ void TestProgramScreens::loadRefusedDuringRunOffersNoTool() {
   TPanelFixture panel;
   TfrmMain* main = panel.Main;
   MakeIdle(panel);
-  WriteFile(panel.Folder.filePath("running.gcode"),
+  // The running program's own name offers a tool: a refused load must not
+  // ask again by that name.
+  WriteFile(panel.Folder.filePath("shaft.T2.gcode"),
             QByteArray("G1 X1.000 Z-2.000 F100\n").repeated(20));
-  WriteFile(panel.Folder.filePath("next.T2.gcode"), "G0 X1\n");
-  main->LoadGCodeFile(panel.Folder.filePath("running.gcode"));
+  WriteFile(panel.Folder.filePath("next.gcode"), "G0 X1\n");
+  QVERIFY(main->GCodeSender->LoadProgram(panel.Folder.filePath("shaft.T2.gcode")));
   main->btnGCodeEdit->click();
   main->btnRunGCode->click();
   panel.TakeWritten();
-  main->frmDialog->setWindowTitle(QStringLiteral("not asked"));
-  main->LoadGCodeFile(panel.Folder.filePath("next.T2.gcode"));
+  TModalWatch watch([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+  main->LoadGCodeFile(panel.Folder.filePath("next.gcode"));
   QCOMPARE(main->GCodeSender->LastMessage(),
            QStringLiteral("GSENDER: STOP THE RUNNING PROGRAM BEFORE LOADING ANOTHER"));
   // No tool question, no offset between the running program's lines.
-  QCOMPARE(main->frmDialog->windowTitle(), QStringLiteral("not asked"));
+  QCOMPARE(watch.Texts, QStringList());
   QCOMPARE(panel.TakeWritten(), QByteArray());
-  QCOMPARE(main->frmGCodeView->lblCaption->text(), QStringLiteral("running.gcode"));
+  QCOMPARE(main->frmGCodeView->lblCaption->text(), QStringLiteral("shaft.T2.gcode"));
   QCOMPARE(main->frmGCodeView->dgGCode->RowCount(), 20);
 }
 
