@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "cnc.h"
 #include "frmholddialog.h"
 #include "frminputstring.h"
+#include "frmjogwindow.h"
+#include "frmoverride.h"
+#include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
 #include "inifile.h"
@@ -19,6 +21,7 @@
 #include "panelstyle.h"
 #include "readoutlabel.h"
 #include "serialcomport.h"
+#include "trackbar.h"
 
 namespace {
 
@@ -40,9 +43,6 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
   setFixedSize(1280, 800);
   setCursor(Qt::PointingHandCursor);
   setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, PlainBackground);
-  setPalette(background);
 
   ProgramFolder = FolderWithSeparator(
       programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
@@ -52,8 +52,13 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
 }
 
 TfrmMain::~TfrmMain() {
+  TSkinLayer::Instance().OnSkinChanged = nullptr;
   // The sender and the link call back into this window; silence them first.
   if (GCodeSender) GCodeSender->StatusTimer.stop();
+  // The panels outlive the sender by a moment (they are children).
+  if (frmJogWindow) frmJogWindow->GCodeSender = nullptr;
+  if (frmSpindleSetup) frmSpindleSetup->GCodeSender = nullptr;
+  if (frmOverride) frmOverride->GCodeSender = nullptr;
   GCodeSender.reset();
   CNC.reset();
 }
@@ -63,6 +68,8 @@ void TfrmMain::FormCreate() {
   StatusPicture = QImage();
   IniFile = std::make_unique<TIniFile>(ProgramFolder + QStringLiteral("velmora.ini"));
 
+  TSkinLayer::Instance().OnSkinChanged = [this] { SkinChanged(); };
+  SkinChanged();
   TSkinLayer::Instance().Apply(IniFile->ReadString(Main, QStringLiteral("Theme"), QString()),
                                IniFile->ReadInteger(Main, QStringLiteral("HUEOffset"), 0),
                                IniFile->ReadInteger(Main, QStringLiteral("Saturation"), 0),
@@ -75,10 +82,9 @@ void TfrmMain::FormCreate() {
   if (!Port) Port = std::make_unique<TSerialComPort>(TComPortSettings::Read(*IniFile));
   CNC = std::make_unique<TCNC>(Port.get());
   if (!Port->Connected()) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"),
-                    QStringLiteral("No COM port found. Check .INI file!"), QMessageBox::Abort);
-    box.setInformativeText(QStringLiteral("Port %1: %2").arg(Port->Name(), Port->ErrorText()));
-    box.exec();
+    ShowPanelError(this, QStringLiteral("No COM port found. Check .INI file!"),
+                   QStringLiteral("Port %1: %2").arg(Port->Name(), Port->ErrorText()),
+                   QMessageBox::Abort);
     Terminated = true;
     TerminateReason = QStringLiteral("no port");
   }
@@ -106,10 +112,17 @@ void TfrmMain::FormCreate() {
   ConnectEvents();
 }
 
+void TfrmMain::SkinChanged() {
+  // The background comes from the skin like every window's; the fixed
+  // colour applies only when no skin draws the windows.
+  QPalette background;
+  if (!TSkinLayer::Instance().Active) background.setColor(QPalette::Window, PlainBackground);
+  setPalette(background);
+  RefreshWarningReds(this);
+}
+
 void TfrmMain::StopStartUp(const QString& reason) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"),
-                  QStringLiteral("Velmora cannot start:\n%1").arg(reason), QMessageBox::Abort);
-  box.exec();
+  ShowPanelError(this, QStringLiteral("Velmora cannot start:"), reason, QMessageBox::Abort);
   Terminated = true;
   TerminateReason = reason;
 }
@@ -136,6 +149,9 @@ void TfrmMain::ConnectEvents() {
   sender->OnToolChangeRequest = [this](const QString& line) { return ToolChangeRequest(line); };
   CNC->OnConnectionLost = [this, sender](const QString& reason) {
     sender->HandleConnectionLost(reason);
+    // A held jog or override button stops repeating at once.
+    if (frmJogWindow) frmJogWindow->EndHold();
+    if (frmOverride) frmOverride->EndHold();
     ShowConnectionLost(reason);
   };
   CNC->OnLinkProblem = [this](const QString& problem) { ShowLinkProblem(problem); };
@@ -160,9 +176,12 @@ void TfrmMain::FormShow() {
   btnMist->setVisible(IniFile->ReadBool(Main, QStringLiteral("MistEnabled"), true));
   btnKillAlarm->setVisible(IniFile->ReadBool(Main, QStringLiteral("KillAlarmEnabled"), true));
   btnSoftReset->setVisible(IniFile->ReadBool(Main, QStringLiteral("SoftResetEnabled"), true));
-  JogFeedPercent = IniFile->ReadInteger(Jog, QStringLiteral("JogFeedPercent"), 50);
-  SpindleCWManual = IniFile->ReadBool(Spindle, QStringLiteral("SpindleCWManual"), true);
-  SpindleCCWManual = IniFile->ReadBool(Spindle, QStringLiteral("SpindleCCWManual"), true);
+  frmJogWindow->tbJogFeed->setValue(
+      IniFile->ReadInteger(Jog, QStringLiteral("JogFeedPercent"), 50));
+  frmSpindleSetup->btnCW->setEnabled(
+      IniFile->ReadBool(Spindle, QStringLiteral("SpindleCWManual"), true));
+  frmSpindleSetup->btnCCW->setEnabled(
+      IniFile->ReadBool(Spindle, QStringLiteral("SpindleCCWManual"), true));
   CurrentFolder = IniFile->ReadString(Main, QStringLiteral("CurrentFolder"), ProgramFolder);
   GCodeExtensions =
       IniFile->ReadString(Main, QStringLiteral("GCodeExtensions"), QStringLiteral(".gcode"));
@@ -173,6 +192,10 @@ void TfrmMain::FormShow() {
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
   HandOverToProgramScreens();
+  frmJogWindow->GCodeSender = GCodeSender.get();
+  PlaceBesideDRO(frmJogWindow);
+  frmSpindleSetup->GCodeSender = GCodeSender.get();
+  frmOverride->GCodeSender = GCodeSender.get();
   WaitingForController();
   GCodeSender->StatusTimer.start();
 }
@@ -195,13 +218,16 @@ bool TfrmMain::WriteSettings() {
     IniFile->WriteBool(Main, QStringLiteral("KillAlarmEnabled"), !btnKillAlarm->isHidden());
     IniFile->WriteBool(Main, QStringLiteral("SoftResetEnabled"), !btnSoftReset->isHidden());
 
-    IniFile->WriteInteger(Jog, QStringLiteral("JogFeedPercent"), JogFeedPercent);
-    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCWManual"), SpindleCWManual);
-    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCCWManual"), SpindleCCWManual);
+    IniFile->WriteInteger(Jog, QStringLiteral("JogFeedPercent"), frmJogWindow->tbJogFeed->value());
+    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCWManual"),
+                       frmSpindleSetup->btnCW->isEnabled());
+    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCCWManual"),
+                       frmSpindleSetup->btnCCW->isEnabled());
     IniFile->WriteString(QStringLiteral("COMPORT"), QStringLiteral("GRBLComPort"), Port->Name());
     IniFile->WriteString(Main, QStringLiteral("CurrentFolder"), CurrentFolder);
   } catch (const std::exception& error) {
-    QMessageBox::critical(this, QStringLiteral("Velmora"), QString::fromStdString(error.what()));
+    ShowPanelError(this, QStringLiteral("The settings were not saved."),
+                   QString::fromStdString(error.what()));
     return false;
   }
   return true;

@@ -19,12 +19,15 @@ class TfrmDialog;
 class TfrmGCodeView;
 class TfrmHoldDialog;
 class TfrmInputString;
+class TfrmJogWindow;
 class TfrmLoadFile;
 class TfrmMaskInput;
 class TfrmMessage;
 class TfrmMsgBox;
 class TfrmNumInput;
+class TfrmOverride;
 class TfrmReset;
+class TfrmSpindleSetup;
 class TfrmToolChange;
 class TfrmToolLibrary;
 
@@ -76,6 +79,9 @@ class TfrmMain : public QWidget {
   void btnSoftResetClick();
   void btnFloodClick();
   void btnMistClick();
+  void btnJogClick();
+  void btnSpindleClick();
+  void btnOverrideClick();
   void lblGRBLVersionClick();
 
   // Notices.
@@ -98,6 +104,9 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TGCodeSender> GCodeSender;
 
   QImage StatusPicture;
+  // What the door state means, written on the door picture; empty for other
+  // states.
+  QString StatusNote;
   int StatusBlend = 255;
   QString GCodeExtensions = QStringLiteral(".gcode");
 
@@ -106,9 +115,6 @@ class TfrmMain : public QWidget {
   int TerminalLeft = 0;
   int TerminalTop = 0;
   bool TerminalVisible = false;
-  int JogFeedPercent = 50;
-  bool SpindleCWManual = true;
-  bool SpindleCCWManual = true;
   QString CurrentFolder;
 
   // The other windows, handed over once they exist (start-up order).
@@ -123,6 +129,9 @@ class TfrmMain : public QWidget {
   TfrmGCodeView* frmGCodeView = nullptr;
   TfrmMsgBox* frmMsgBox = nullptr;
   TfrmMessage* frmMessage = nullptr;
+  TfrmJogWindow* frmJogWindow = nullptr;
+  TfrmSpindleSetup* frmSpindleSetup = nullptr;
+  TfrmOverride* frmOverride = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
   TfrmReset* frmReset = nullptr;
@@ -160,8 +169,17 @@ class TfrmMain : public QWidget {
   void HandOverToProgramScreens();
   void StopStartUp(const QString& reason);
   void WaitingForController();
+  void ShowNoController();
+  void SkinChanged();
+  void KeepToolRightOfIndicators();
+  // The version bar: before + port + after, the port shortened in its
+  // middle when the whole does not fit left of the state text.
+  void SetVersionBar(const QString& before, const QString& after = QString());
+  void FitVersionBar();
+  QString VersionBarBefore, VersionBarAfter;
 
   bool Shown = false;
   bool Closing = false;
   bool ConnectionLost = false;
+  bool NoControllerShown = false;
 };

@@ -1,19 +1,22 @@
 // The command buttons of the main screen and the notices they and the
 // sender's status changes open.
 #include <QFrame>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "cnc.h"
 #include "frmdialog.h"
 #include "frmgcodeview.h"
 #include "frmholddialog.h"
+#include "frmjogwindow.h"
 #include "frmloadfile.h"
 #include "frmmain.h"
 #include "frmmessage.h"
+#include "frmoverride.h"
 #include "frmreset.h"
+#include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
+#include "panelstyle.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
 
@@ -68,7 +71,10 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnStopGCode, [this] { btnStopGCodeClick(); });
   OnClick(btnFlood, [this] { btnFloodClick(); });
   OnClick(btnMist, [this] { btnMistClick(); });
-  // Terminal, Jog, settings editor, Override, Spindle and Options open
+  OnClick(btnJog, [this] { btnJogClick(); });
+  OnClick(btnSpindle, [this] { btnSpindleClick(); });
+  OnClick(btnOverride, [this] { btnOverrideClick(); });
+  // Terminal, settings editor and Options open
   // screens that are not part of the panel yet; until they are, these
   // buttons do nothing.
 
@@ -110,7 +116,8 @@ void TfrmMain::LoadGCodeFile(const QString& fileName) {
     // offset during a run would come between its lines.
     if (!GCodeSender->LoadProgram(fileName)) return;
   } catch (const std::exception& error) {
-    QMessageBox::critical(this, QStringLiteral("Velmora"), QString::fromStdString(error.what()));
+    ShowPanelError(this, QStringLiteral("The program was not loaded."),
+                   QString::fromStdString(error.what()));
     return;
   }
   if (frmGCodeView) frmGCodeView->ProgramLoaded();
@@ -121,10 +128,9 @@ void TfrmMain::LoadGCodeFile(const QString& fileName) {
   bool isNumber = false;
   const int number = digits->toInt(&isNumber, 10);
   if (!isNumber) {
-    QMessageBox::critical(this, QStringLiteral("Velmora"),
-                          QStringLiteral("'%1' in the file name %2 is not a tool number; no tool "
-                                         "offset was applied.")
-                              .arg(*digits, GCodeSender->FileName));
+    ShowPanelError(this, QStringLiteral("No tool offset was applied."),
+                   QStringLiteral("'%1' in the file name %2 is not a tool number.")
+                       .arg(*digits, GCodeSender->FileName));
     return;
   }
   GCodeSender->ApplyToolOffset(GCodeSender->ToolByNumber(number));
@@ -160,6 +166,21 @@ void TfrmMain::btnMistClick() {
   else
     GCodeSender->MistOn();
   TakeFocusAway(this);
+}
+
+// The jog panel was placed once, in the show step.
+void TfrmMain::btnJogClick() {
+  frmJogWindow->exec();
+}
+
+void TfrmMain::btnSpindleClick() {
+  PlaceBesideDRO(frmSpindleSetup);
+  frmSpindleSetup->exec();
+}
+
+void TfrmMain::btnOverrideClick() {
+  PlaceBesideDRO(frmOverride);
+  frmOverride->exec();
 }
 
 void TfrmMain::lblGRBLVersionClick() {

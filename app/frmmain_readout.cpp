@@ -5,6 +5,7 @@
 #include "cnc.h"
 #include "comport.h"
 #include "frmmain.h"
+#include "frmoverride.h"
 #include "gcodesender.h"
 #include "paintbox.h"
 #include "panelstyle.h"
@@ -12,6 +13,11 @@
 #include "readoutlabel.h"
 
 namespace {
+
+// Room kept free between the red indicators and the tool, and between the
+// version text and the state text.
+constexpr int IndicatorGap = 12;
+constexpr int VersionBarGap = 16;
 
 QFrame* MakePanel(const QString& name, const QRect& rect, QWidget* parent) {
   auto* panel = new QFrame(parent);
@@ -73,6 +79,7 @@ void TfrmMain::BuildReadout() {
   lblProbe->PlaceRight(433, 416);
   lblCurrentTool = Label(QStringLiteral("lblCurrentTool"), QStringLiteral("TOOL"), 21, spnDRO);
   lblCurrentTool->PlaceRight(672, 416);
+  KeepToolRightOfIndicators();
   lblCurrentTool->OnClick = [this] { lblGRBLVersionClick(); };
 
   spnCommands = MakePanel(QStringLiteral("spnCommands"), QRect(0, 448, 681, 161), this);
@@ -120,6 +127,7 @@ void TfrmMain::ShowStatus() {
   lblYLimit->setVisible(false);
   lblDoor->setVisible(cnc.PinDoor);
   lblProbe->setVisible(cnc.PinProbe);
+  KeepToolRightOfIndicators();
 
   const TCNCTool* tool = sender.CurrentTool.get();
   lblCurrentTool->SetText(tool ? FormatToolLabel(tool->ID, tool->Name) : FormatToolLabel({}, {}));
@@ -139,8 +147,19 @@ void TfrmMain::ShowStatus() {
   lblWorkingTime->SetText(FormatWorkingTime(sender.ElapsedTime()));
   ShowProgress();
   lblError->SetText(sender.LastMessage());
-  if (!ConnectionLost)
-    lblGRBLVersion->SetText(FormatVersionBar(cnc.MachineName, cnc.Version, Port->Name()));
+  // Whether the override panel is open or not.
+  if (frmOverride) frmOverride->ShowOverrides(cnc.Overrides);
+  if (!ConnectionLost) SetVersionBar(FormatVersionBar(cnc.MachineName, cnc.Version, QString()));
+}
+
+void TfrmMain::KeepToolRightOfIndicators() {
+  // The tool's name may use the row up to the last indicator shown; a name
+  // longer than that is shortened, never drawn over an indicator.
+  int left = lblX->x();
+  for (const TReadoutLabel* indicator : {lblXLimit, lblYLimit, lblZLimit, lblDoor, lblProbe})
+    if (!indicator->isHidden())
+      left = std::max(left, indicator->geometry().right() + 1 + IndicatorGap);
+  lblCurrentTool->SetElided(Qt::ElideRight, lblCurrentTool->geometry().right() + 1 - left);
 }
 
 void TfrmMain::ShowProgress() {
@@ -153,9 +172,17 @@ void TfrmMain::ShowProgress() {
 void TfrmMain::ShowControllerState() {
   const int index = CNC->StateIndex();
   lblStatusSmall->SetText(FormatControllerState(CNC->State, index));
+  FitVersionBar();
   if (index >= 0) {
     // A copy of the list's picture, so it keeps the list's size and alpha.
     StatusPicture = ::StatusPicture(index).copy();
+    StatusNote = index == StatusPictureDoor ? DoorStateNote(CNC->State) : QString();
+    NoControllerShown = false;
+  } else if (NoControllerShown) {
+    // The controller answers, in a state without a picture.
+    StatusPicture = QImage();
+    StatusNote.clear();
+    NoControllerShown = false;
   }
   spnDRO->update();
   pbStatus->update();
@@ -165,6 +192,27 @@ void TfrmMain::pbStatusPaint(QPainter& painter) {
   if (StatusPicture.isNull()) return;
   painter.setOpacity((StatusBlend & 0xFF) / 255.0);
   painter.drawImage(0, 0, StatusPicture);
+  if (!StatusNote.isEmpty()) DrawStatusNote(painter, StatusPictureDoor, StatusNote);
+}
+
+void TfrmMain::ShowNoController() {
+  StatusPicture = NoControllerPicture();
+  StatusNote.clear();
+  NoControllerShown = true;
+  pbStatus->update();
+}
+
+void TfrmMain::SetVersionBar(const QString& before, const QString& after) {
+  VersionBarBefore = before;
+  VersionBarAfter = after;
+  FitVersionBar();
+}
+
+void TfrmMain::FitVersionBar() {
+  if (VersionBarBefore.isEmpty() && VersionBarAfter.isEmpty()) return;
+  const int room = lblStatusSmall->x() - VersionBarGap - lblGRBLVersion->x();
+  lblGRBLVersion->SetText(FitPortName(VersionBarBefore, Port->Name(), VersionBarAfter,
+                                      lblGRBLVersion->fontMetrics(), room));
 }
 
 void TfrmMain::MessagesChanged() {
@@ -173,15 +221,17 @@ void TfrmMain::MessagesChanged() {
 
 void TfrmMain::WaitingForController() {
   if (CNC->Ready || ConnectionLost) return;
-  lblGRBLVersion->SetText(QStringLiteral("Waiting for the controller on %1 ...").arg(Port->Name()));
+  ShowNoController();
+  SetVersionBar(QStringLiteral("Waiting for the controller on "), QStringLiteral(" ..."));
 }
 
 void TfrmMain::ShowConnectionLost(const QString&) {
-  // The last values stay on the screen; the version bar says the link is
-  // gone, and the sender's message below the progress says why.
+  // The last values stay on the screen; the picture and the version bar say
+  // the link is gone, and the sender's message below the progress says why.
   ConnectionLost = true;
+  ShowNoController();
   MakeTextRed(lblGRBLVersion);
-  lblGRBLVersion->SetText(QStringLiteral("CONNECTION LOST on %1").arg(Port->Name()));
+  SetVersionBar(QStringLiteral("CONNECTION LOST on "));
 }
 
 void TfrmMain::ShowLinkProblem(const QString& problem) {

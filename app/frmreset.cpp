@@ -13,6 +13,7 @@ TfrmReset::TfrmReset(QWidget* parent) : QDialog(parent) {
       new TReadoutLabel(QStringLiteral("lblAlarmText"), QStringLiteral("Alarm text "), 43, this);
   lblAlarmText->PlaceIn(QRect(12, 15, 893, 234), Qt::AlignCenter);
   lblAlarmText->setWordWrap(true);
+  lblAlarmText->SetShrinkToFit(20);
   MakeTextRed(lblAlarmText);
   TLabelDrag::Enable(lblAlarmText);
 

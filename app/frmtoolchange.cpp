@@ -25,6 +25,8 @@ TfrmToolChange::TfrmToolChange(QWidget* parent) : QDialog(parent) {
                                  QStringLiteral("Please change tool to  "), 43, this);
   lblCaption->PlaceIn(QRect(4, 9, 813, 128), Qt::AlignCenter);
   lblCaption->setWordWrap(true);
+  // Long tool names are drawn smaller rather than cut.
+  lblCaption->SetShrinkToFit(20);
 
   imgTool = new QLabel(this);
   imgTool->setObjectName(QStringLiteral("imgTool"));

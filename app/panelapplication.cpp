@@ -1,6 +1,6 @@
 #include "panelapplication.h"
 
-#include <QMessageBox>
+#include "panelstyle.h"
 
 TPanelApplication::TPanelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -8,8 +8,8 @@ bool TPanelApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    QMessageBox::critical(activeWindow(), QStringLiteral("Velmora"),
-                          QString::fromStdString(error.what()));
+    ShowPanelError(activeWindow(), QStringLiteral("The action was not completed."),
+                   QString::fromStdString(error.what()));
   }
   return false;
 }

@@ -1,5 +1,7 @@
 #include "panelpictures.h"
 
+#include "statepictures.h"
+
 namespace {
 
 TPictureButton* MakeButton(QWidget* parent, const QString& name, const char* list, int picture) {
@@ -28,6 +30,16 @@ void OnClick(TPictureButton* button, std::function<void()> handler) {
 QImage StatusPicture(int index) {
   const TfrmImageProvider* provider = TfrmImageProvider::Instance();
   return provider ? provider->ilStatus.Picture(index) : QImage();
+}
+
+QImage NoControllerPicture() {
+  const TfrmImageProvider* provider = TfrmImageProvider::Instance();
+  return provider ? provider->NoControllerPicture : QImage();
+}
+
+void DrawStatusNote(QPainter& painter, int index, const QString& note) {
+  const QList<TStateLook> looks = StateLooks();
+  if (index >= 0 && index < looks.size()) DrawStateNote(painter, looks[index], note);
 }
 
 void RegisterPanelFonts() {

@@ -3,6 +3,7 @@
 // The panel's use of the picture lists: which picture each button shows,
 // and the buttons made from them.
 #include <QImage>
+#include <QPainter>
 #include <functional>
 
 #include "frmimageprovider.h"
@@ -42,6 +43,11 @@ void OnClick(TPictureButton* button, std::function<void()> handler);
 // State picture number index of ilStatus (Idle, Run, Jog, Alarm, Hold:0,
 // Hold:1, Door); a null image while the picture lists do not exist.
 QImage StatusPicture(int index);
+enum : int { StatusPictureDoor = 6 };
+// The picture for "no controller", not a state of ilStatus.
+QImage NoControllerPicture();
+// Writes note in the note place of state picture index.
+void DrawStatusNote(QPainter& painter, int index, const QString& note);
 
 // Fonts of the panel, registered once at start-up.
 void RegisterPanelFonts();

@@ -2,11 +2,38 @@
 
 #include <QWidget>
 
-void MakeTextRed(QWidget* widget) {
+#include "colourcontrast.h"
+#include "skinlayer.h"
+
+namespace {
+
+const char* const WarningProperty = "velmoraWarningRed";
+
+void PaintRed(QWidget* widget) {
   // A style sheet of the widget itself wins over palettes and the skin's
   // application-wide sheet.
-  widget->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3);")
-                            .arg(WarningRed.red())
-                            .arg(WarningRed.green())
-                            .arg(WarningRed.blue()));
+  const QColor red = WarningRed();
+  widget->setStyleSheet(
+      QStringLiteral("color: rgb(%1, %2, %3);").arg(red.red()).arg(red.green()).arg(red.blue()));
+}
+
+}  // namespace
+
+QColor PanelBackground() {
+  const TSkinLayer& skin = TSkinLayer::Instance();
+  return skin.Active ? skin.Colors().window : PlainBackground;
+}
+
+QColor WarningRed() {
+  return WarningRedOn(PanelBackground());
+}
+
+void MakeTextRed(QWidget* widget) {
+  widget->setProperty(WarningProperty, true);
+  PaintRed(widget);
+}
+
+void RefreshWarningReds(QWidget* root) {
+  for (QWidget* widget : root->findChildren<QWidget*>())
+    if (widget->property(WarningProperty).toBool()) PaintRed(widget);
 }

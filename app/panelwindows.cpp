@@ -7,12 +7,15 @@
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
 #include "frminputstring.h"
+#include "frmjogwindow.h"
 #include "frmloadfile.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmoverride.h"
 #include "frmreset.h"
+#include "frmspindlesetup.h"
 #include "frmtoolchange.h"
 #include "frmtoollibrary.h"
 
@@ -28,6 +31,9 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmMsgBox = new TfrmMsgBox(main);
   main->frmInputString = new TfrmInputString(main);
   main->frmGCodeView = new TfrmGCodeView(main);
+  main->frmJogWindow = new TfrmJogWindow(main);
+  main->frmSpindleSetup = new TfrmSpindleSetup(main);
+  main->frmOverride = new TfrmOverride(main);
   main->frmMessage = new TfrmMessage(main);
   frmImageProvider = std::make_unique<TfrmImageProvider>();
   main->frmHoldDialog = new TfrmHoldDialog(main);

@@ -1,6 +1,7 @@
 #include "readoutformat.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 
 #include "cnc.h"
 #include "gcodesender.h"
@@ -51,6 +52,26 @@ QString FormatControllerState(const QString& state, int stateIndex) {
 QString FormatVersionBar(const QString& machineName, const QString& version,
                          const QString& portName) {
   return QStringLiteral("%1 GRBL VER: %2 on %3").arg(machineName, version, portName);
+}
+
+QString FitPortName(const QString& before, const QString& port, const QString& after,
+                    const QFontMetrics& metrics, int width) {
+  const QString whole = before + port + after;
+  if (metrics.horizontalAdvance(whole) <= width) return whole;
+  // Below this the port would be no more than an ellipsis.
+  const int smallestPort = metrics.horizontalAdvance(QStringLiteral("/dev/…port0"));
+  const int portRoom = width - metrics.horizontalAdvance(before + after);
+  const QString shortPort =
+      metrics.elidedText(port, Qt::ElideMiddle, std::max(portRoom, smallestPort));
+  return metrics.elidedText(before + shortPort + after, Qt::ElideRight, width);
+}
+
+QString DoorStateNote(const QString& state) {
+  if (state == QLatin1String("Door:0")) return QStringLiteral("closed, ready to resume");
+  if (state == QLatin1String("Door:1")) return QStringLiteral("open, close it to resume");
+  if (state == QLatin1String("Door:2")) return QStringLiteral("opened, stopping");
+  if (state == QLatin1String("Door:3")) return QStringLiteral("closed, resuming");
+  return QStringLiteral("safety door");
 }
 
 std::optional<QString> ToolOfferDigits(const QString& fileName) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+class QFontMetrics;
 struct TPendingCommand;
 enum TGCodeSenderStatus : quint8;
 
@@ -30,6 +31,16 @@ QString FormatControllerState(const QString& state, int stateIndex);
 // "%s GRBL VER: %s on %s".
 QString FormatVersionBar(const QString& machineName, const QString& version,
                          const QString& portName);
+// before + port + after in at most width pixels: a port name too long for
+// that is shortened in its middle ("/dev/serial/by…port0"), so both its
+// start and its end stay readable; when not even that fits, the whole text
+// is cut at its end.
+QString FitPortName(const QString& before, const QString& port, const QString& after,
+                    const QFontMetrics& metrics, int width);
+// What a door state word tells the operator: "Door:0" closed and ready to
+// resume, "Door:1" open, "Door:2" opened and stopping, "Door:3" closed and
+// resuming.
+QString DoorStateNote(const QString& state);
 
 // The text after the first ".T" of a program file's name without folder and
 // last extension ("shaft.T2.gcode" gives "2"); none when the name has no ".T".

@@ -6,6 +6,10 @@ set -euo pipefail
 
 bin=$1
 sim_link=${VELMORA_SIM_LINK:-/tmp/velmora-sim.tty}
+# The demo behaves like a configured lathe: homing enabled ($22=1), so the
+# controller starts in Alarm until Home (or Kill Alarm). Set
+# VELMORA_SIM_OPTIONS= (empty) for the firmware's stock defaults.
+read -r -a sim_options <<<"${VELMORA_SIM_OPTIONS---homing}"
 ini="$bin/velmora.ini"
 
 if [[ ! -f "$ini" ]]; then
@@ -19,10 +23,11 @@ cleanup() { [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
 if [[ "$port" == "$sim_link" ]]; then
-  "$bin/velmora-sim" --link "$sim_link" >/tmp/velmora-sim.out 2>/tmp/velmora-sim.log &
+  "$bin/velmora-sim" --link "$sim_link" "${sim_options[@]}" >/tmp/velmora-sim.out 2>/tmp/velmora-sim.log &
   sim_pid=$!
   for _ in $(seq 50); do [[ -e "$sim_link" ]] && break; sleep 0.1; done
-  echo "velmora: controller simulator running on $(head -n 1 /tmp/velmora-sim.out) ($sim_link)"
+  echo "velmora: controller simulator running on $(head -n 1 /tmp/velmora-sim.out) ($sim_link)" \
+    "with options: ${sim_options[*]:-none (stock defaults)}"
 else
   echo "velmora: $ini names port $port; the simulator is not started"
 fi

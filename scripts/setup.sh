@@ -5,8 +5,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-}
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
-  libqt6svg6-dev qt6-qpa-plugins libgl-dev libvulkan-dev libxkbcommon-dev xvfb xauth fonts-wine
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+  qt6-svg-dev qt6-qpa-plugins libgl-dev libvulkan-dev libxkbcommon-dev xvfb xauth fonts-wine
   breeze-icon-theme)
 
 install_missing() {

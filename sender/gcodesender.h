@@ -146,7 +146,9 @@ class TGCodeSender {
   void KillAlarm();
   void RequestBuildInfo();
   void SendUserCommand(const QString& text);
-  void Jog(const QString& axisWords, double feed);
+  // "$J=G91 G21 <axisWords> F<feed>" in mm and mm/min; true when handed to
+  // the link (state Idle or Jog, a finite feed of 0 or more, budget room).
+  bool Jog(const QString& axisWords, double feed);
   void CoolantOff();
   void FloodOn();
   void MistOn();

@@ -1,5 +1,7 @@
 // The machine command set of TGCodeSender: queued commands with their tags
 // and conditions, and the real-time bytes.
+#include <cmath>
+
 #include "cnc.h"
 #include "gcodesender.h"
 
@@ -39,10 +41,13 @@ void TGCodeSender::SendUserCommand(const QString& text) {
   if (CNC && !StateIs(CNC, "Run")) CNC->SendCommand(text, QStringLiteral("#user"));
 }
 
-void TGCodeSender::Jog(const QString& axisWords, double feed) {
-  if (!CNC || !(StateIs(CNC, "Idle") || StateIs(CNC, "Jog"))) return;
-  CNC->SendCommand(QStringLiteral("$J=G91 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
-                   QStringLiteral("#jog"));
+// G21 in the jog line itself: a program that left the controller in inches
+// (G20) must not turn a 0.1 mm step into 0.1 inch.
+bool TGCodeSender::Jog(const QString& axisWords, double feed) {
+  if (!CNC || !(StateIs(CNC, "Idle") || StateIs(CNC, "Jog"))) return false;
+  if (!std::isfinite(feed) || feed < 0) return false;
+  return CNC->SendCommand(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
+                          QStringLiteral("#jog"));
 }
 
 void TGCodeSender::CoolantOff() {

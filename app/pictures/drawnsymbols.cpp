@@ -344,4 +344,18 @@ void Decelerate(QPainter& p, const QRectF& box, const QColor& ink) {
   }
 }
 
+void Unplugged(QPainter& p, const QRectF& box, const QColor& ink) {
+  // A plug pulled out of its socket: cable and plug on the left, prongs
+  // pointing at the socket on the right, a gap between them.
+  Outline(p, box, ink, 0.08);
+  p.drawLine(U(box, 0.02, 0.5), U(box, 0.14, 0.5));
+  Solid(p, ink);
+  p.drawRoundedRect(UR(box, 0.14, 0.3, 0.22, 0.4), box.width() * 0.05, box.width() * 0.05);
+  p.drawRect(UR(box, 0.36, 0.36, 0.14, 0.07));
+  p.drawRect(UR(box, 0.36, 0.57, 0.14, 0.07));
+  p.drawRoundedRect(UR(box, 0.66, 0.26, 0.2, 0.48), box.width() * 0.05, box.width() * 0.05);
+  Outline(p, box, ink, 0.08);
+  p.drawLine(U(box, 0.86, 0.5), U(box, 0.98, 0.5));
+}
+
 }  // namespace DrawnSymbols

@@ -42,5 +42,6 @@ void Cross(QPainter& p, const QRectF& box, const QColor& ink);
 void Warning(QPainter& p, const QRectF& box, const QColor& ink);
 void Door(QPainter& p, const QRectF& box, const QColor& ink);
 void Decelerate(QPainter& p, const QRectF& box, const QColor& ink);
+void Unplugged(QPainter& p, const QRectF& box, const QColor& ink);
 
 }  // namespace DrawnSymbols

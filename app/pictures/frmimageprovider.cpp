@@ -45,4 +45,5 @@ void TfrmImageProvider::BuildLists() {
   for (const TPictureSource& source : SmallButtonSources())
     ilButtons64.Add(source.name, MakeButtonStrip(64, SymbolOf(source)));
   for (const TStateLook& look : StateLooks()) ilStatus.Add(look.name, MakeStatePicture(look));
+  NoControllerPicture = MakeStatePicture(NoControllerLook());
 }

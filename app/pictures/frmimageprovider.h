@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include "imagelist.h"
@@ -23,6 +24,9 @@ class TfrmImageProvider : public QWidget {
   TImageList ilButtons128;  // 18 pictures, four 128x128 frames each
   TImageList ilButtons64;   // 18 pictures, four 64x64 frames each
   TImageList ilStatus;      // 7 state pictures of 651x419, one frame each
+  // Shown instead of a state while no controller answers; not a state of
+  // the controller, so not in ilStatus.
+  QImage NoControllerPicture;
 
  private:
   void BuildLists();

@@ -8,16 +8,17 @@
 #include "frminputstring.h"
 #include "gcodesender.h"
 #include "labeldrag.h"
+#include "panelbox.h"
 #include "picturebutton.h"
 #include "programscreenparts.h"
 #include "promptlabel.h"
 
 namespace {
 
-const QString BusyRefusal = QStringLiteral(
-    "The program is running, holding or waiting for the controller's answers.\n"
-    "Lines cannot be edited, inserted, deleted, saved or played until it has "
-    "stopped or finished.");
+const QString Busy = QStringLiteral("The program is running.");
+const QString BusyDetails = QStringLiteral(
+    "Lines cannot be edited, inserted, deleted, saved or played while it runs, holds or waits "
+    "for the controller's answers.");
 
 // A program line holds 8-bit text; the first character that does not fit,
 // or a null character when all do.
@@ -120,7 +121,7 @@ qsizetype TfrmGCodeView::EditableRow() {
   const qsizetype row = dgGCode->Row();
   if (row < 0 || row >= GCodeSender->LineCount()) return -1;
   if (ProgramBusy(*GCodeSender)) {
-    ShowRefusal(this, BusyRefusal);
+    ShowPanelError(this, Busy, BusyDetails);
     return -1;
   }
   return row;
@@ -138,10 +139,10 @@ void TfrmGCodeView::btnEditClick() {
   QString text = GCodeSender->Lines[size_t(row)].TextString();
   if (!frmInputString->Execute(QString(), text)) return;
   if (const QChar wide = FirstWideCharacter(text); !wide.isNull()) {
-    ShowError(this, QStringLiteral("Line %1 can hold only 8-bit characters; \"%2\" is not one of "
-                                   "them. The line is unchanged.")
-                        .arg(row)
-                        .arg(wide));
+    ShowPanelError(this, QStringLiteral("Line %1 is unchanged.").arg(row),
+                   QStringLiteral("A program line holds only 8-bit characters; \"%1\" is not one "
+                                  "of them.")
+                       .arg(wide));
     return;
   }
   // The dialog is modal, but an answer handled meanwhile cannot change
@@ -174,13 +175,14 @@ void TfrmGCodeView::btnDeleteLineClick() {
 void TfrmGCodeView::btnSaveClick() {
   if (!GCodeSender) return;
   if (ProgramBusy(*GCodeSender)) {
-    ShowRefusal(this, BusyRefusal);
+    ShowPanelError(this, Busy, BusyDetails);
     return;
   }
   try {
     GCodeSender->SaveProgram(GCodeSender->FileName);
   } catch (const std::exception& error) {
-    ShowError(this, QString::fromStdString(error.what()));
+    ShowPanelError(this, QStringLiteral("The program was not saved."),
+                   QString::fromStdString(error.what()));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "frminputstring.h"
 #include "frmnuminput.h"
 #include "gcodesender.h"
+#include "panelbox.h"
 #include "picturebutton.h"
 #include "programscreenparts.h"
 #include "tahomafont.h"
@@ -164,9 +165,10 @@ void TfrmToolLibrary::EditText(bool identifier) {
   // The tool file separates its fields with "|": one inside a field would
   // shift the fields of the line and lose the tool at the next start.
   if (value.contains(u'|')) {
-    ShowError(this, QStringLiteral("A tool's %1 cannot hold \"|\" (it separates the fields of the "
-                                   "tool file). \"%2\" is unchanged.")
-                        .arg(identifier ? QStringLiteral("ID") : QStringLiteral("name"), field));
+    ShowPanelError(this, QStringLiteral("\"%1\" is unchanged.").arg(field),
+                   QStringLiteral("A tool's %1 cannot hold \"|\": it separates the fields of the "
+                                  "tool file.")
+                       .arg(identifier ? QStringLiteral("ID") : QStringLiteral("name")));
     return;
   }
   field = value;
@@ -191,8 +193,10 @@ void TfrmToolLibrary::EditOffset(bool xAxis) {
   try {
     offset = StrToFloatC(value);
   } catch (const TConversionError&) {
-    ShowError(this, QStringLiteral("\"%1\" is not a number. The %2 offset of %3 stays %4.")
-                        .arg(value, axis, tool->ID, FloatToStrC(offset, 3)));
+    ShowPanelError(
+        this,
+        QStringLiteral("The %1 offset of %2 stays %3.").arg(axis, tool->ID, FloatToStrC(offset, 3)),
+        QStringLiteral("\"%1\" is not a number.").arg(value));
     return;
   }
   dgTools->InvalidateRow(dgTools->Row());
@@ -232,16 +236,18 @@ void TfrmToolLibrary::btnSaveClick() {
   try {
     GCodeSender->SaveTools(ToolFileName);
   } catch (const std::exception& error) {
-    ShowError(this, QString::fromStdString(error.what()));
+    ShowPanelError(this, QStringLiteral("The tool table was not saved."),
+                   QString::fromStdString(error.what()));
   }
 }
 
 void TfrmToolLibrary::btnSelectToolClick() {
   if (!GCodeSender || dgTools->Row() < 0) return;
   if (ProgramBusy(*GCodeSender)) {
-    ShowRefusal(this, QStringLiteral("The program is running, holding or waiting for the "
-                                     "controller's answers.\nA tool cannot be selected now: its "
-                                     "offset command would come between the program's lines."));
+    ShowPanelError(this, QStringLiteral("The program is running."),
+                   QStringLiteral("A tool cannot be selected while it runs, holds or waits for "
+                                  "the controller's answers: its offset command would come "
+                                  "between the program's lines."));
     return;
   }
   GCodeSender->ApplyToolAt(dgTools->Row());

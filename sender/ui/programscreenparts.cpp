@@ -1,7 +1,5 @@
 #include "programscreenparts.h"
 
-#include <QMessageBox>
-
 #include "cnc.h"
 #include "gcodesender.h"
 #include "picturebutton.h"
@@ -23,12 +21,4 @@ bool ProgramBusy(const TGCodeSender& sender) {
   for (const TPendingCommand& pending : sender.CNC->PendingCommands)
     if (!pending.Tag.contains(u'#')) return true;
   return false;
-}
-
-void ShowRefusal(QWidget* parent, const QString& text) {
-  QMessageBox::warning(parent, QStringLiteral("Velmora"), text);
-}
-
-void ShowError(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QStringLiteral("Velmora"), text);
 }

@@ -36,9 +36,3 @@ TPictureButton* MakeProgramButton(QWidget* parent, const QString& name, int pict
 // lines still wait for the controller's answer: lines must not be changed,
 // renumbered or sent, and no tool offset may come between them.
 bool ProgramBusy(const TGCodeSender& sender);
-
-// A modal box over parent that says why a command was not carried out.
-void ShowRefusal(QWidget* parent, const QString& text);
-// A modal error box over parent (a file that could not be written, a value
-// that could not be read).
-void ShowError(QWidget* parent, const QString& text);

@@ -10,15 +10,19 @@
 #include "frmdialog.h"
 #include "frmgcodeview.h"
 #include "frminputstring.h"
+#include "frmjogwindow.h"
 #include "frmloadfile.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmspindlesetup.h"
 #include "frmtoollibrary.h"
 #include "gcodesender.h"
 #include "inifile.h"
 #include "panelfixture.h"
+#include "picturebutton.h"
+#include "trackbar.h"
 
 namespace {
 
@@ -75,8 +79,8 @@ void TestConfig::defaultsWithoutFile() {
   QVERIFY(!main->btnSoftReset->isHidden());
   QCOMPARE(main->GCodeExtensions, QStringLiteral(".gcode"));
   QCOMPARE(main->CurrentFolder, main->ProgramFolder);
-  QCOMPARE(main->JogFeedPercent, 50);
-  QVERIFY(main->SpindleCWManual && main->SpindleCCWManual);
+  QCOMPARE(main->frmJogWindow->tbJogFeed->value(), 50);
+  QVERIFY(main->frmSpindleSetup->btnCW->isEnabled() && main->frmSpindleSetup->btnCCW->isEnabled());
   QVERIFY(!main->TerminalVisible);
   QVERIFY(!main->GCodeSender->ShowState);
   QCOMPARE(main->ToolPictureFolder, main->ProgramFolder + QStringLiteral("toolpic/"));
@@ -101,9 +105,9 @@ void TestConfig::valuesFromFile() {
   QCOMPARE(main->ToolPictureFolder, main->ProgramFolder + QStringLiteral("pics"));
   QVERIFY(main->GCodeSender->ShowState);
   QCOMPARE(main->TerminalLeft, 16);
-  QCOMPARE(main->JogFeedPercent, 75);
-  QVERIFY(main->SpindleCWManual);
-  QVERIFY(!main->SpindleCCWManual);
+  QCOMPARE(main->frmJogWindow->tbJogFeed->value(), 75);
+  QVERIFY(main->frmSpindleSetup->btnCW->isEnabled());
+  QVERIFY(!main->frmSpindleSetup->btnCCW->isEnabled());
 }
 
 void TestConfig::closeCommandKeepsOtherLines() {
@@ -112,6 +116,9 @@ void TestConfig::closeCommandKeepsOtherLines() {
       "[Workshop]\r\nOwner=Lathe 2\r\n[Main]\r\nTheme=\r\nStatusBlend=200\r\n";
   TPanelFixture panel(original);
   panel.Main->btnKillAlarm->hide();
+  // What the panels show now is what the file keeps.
+  panel.Main->frmJogWindow->tbJogFeed->setValue(30);
+  panel.Main->frmSpindleSetup->btnCW->setEnabled(false);
   panel.Main->Button1Click();
   QVERIFY(!panel.Main->isVisible());
 
@@ -128,7 +135,9 @@ void TestConfig::closeCommandKeepsOtherLines() {
   QCOMPARE(ini.ReadString("Main", "FloodEnabled", {}), QStringLiteral("1"));
   QCOMPARE(ini.ReadString("Main", "StatusBlend", {}), QStringLiteral("200"));
   QCOMPARE(ini.ReadString("Main", "Theme", {}), TSkinLayer::Instance().SkinName());
-  QCOMPARE(ini.ReadString("Jog", "JogFeedPercent", {}), QStringLiteral("50"));
+  QCOMPARE(ini.ReadString("Jog", "JogFeedPercent", {}), QStringLiteral("30"));
+  QCOMPARE(ini.ReadString("Spindle", "SpindleCWManual", {}), QStringLiteral("0"));
+  QCOMPARE(ini.ReadString("Spindle", "SpindleCCWManual", {}), QStringLiteral("1"));
   QCOMPARE(ini.ReadString("Terminal", "Visible", {}), QStringLiteral("0"));
   QCOMPARE(ini.ReadString("Main", "CurrentFolder", {}), panel.Main->ProgramFolder);
 }

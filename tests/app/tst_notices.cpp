@@ -249,7 +249,7 @@ void TestNotices::toolOfferedByFileName() {
       if (errorBox) {
         AnswerNextModal([&](QWidget* box) {
           if (auto* message = qobject_cast<QMessageBox*>(box)) {
-            error = message->text();
+            error = message->text() + "\n" + message->informativeText();
             message->done(QMessageBox::Ok);
           }
         });

@@ -208,7 +208,8 @@ void TestReadout::spindleAndCoolantButtons() {
 void TestReadout::statePictureFollowsState() {
   TPanelFixture panel;
   panel.Greet();
-  QVERIFY(panel.Main->StatusPicture.isNull());
+  // Until the first state arrives no controller has said anything.
+  QVERIFY(panel.Main->StatusPicture == NoControllerPicture());
   const struct {
     const char* state;
     int picture;

@@ -5,9 +5,10 @@
 #include <QTimer>
 #include <functional>
 
-// Answers every modal window that opens while it lives: answer gets the
-// window; message boxes have their text kept in Texts and are closed when
-// answer is empty.
+// Answers every modal window that opens while it lives: answer gets each
+// window but a message box; a message box has its text (and informative
+// text on a line of its own) kept in Texts and is closed, so is any window
+// the answer leaves open.
 class TModalWatch {
  public:
   explicit TModalWatch(std::function<void(QWidget*)> answer = {}) : Answer(std::move(answer)) {
@@ -15,7 +16,7 @@ class TModalWatch {
     Poll.start(10);
   }
 
-  QStringList Texts;  // text of each message box, title of each other window
+  QStringList Texts;  // the text of each message box, the title of each other window
   int Count() const { return int(Texts.size()); }
 
  private:
@@ -25,7 +26,12 @@ class TModalWatch {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) return;
     auto* box = qobject_cast<QMessageBox*>(modal);
-    Texts << (box ? box->text() : modal->windowTitle());
+    if (!box)
+      Texts << modal->windowTitle();
+    else if (box->informativeText().isEmpty())
+      Texts << box->text();
+    else
+      Texts << box->text() + u'\n' + box->informativeText();
     Answering = true;
     if (Answer && !box) Answer(modal);
     Answering = false;

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "frmimageprovider.h"
+#include "statepictures.h"
 #include "tahomafont.h"
 #include "themeicons.h"
 
@@ -70,6 +71,8 @@ class TestPictureLists : public QObject {
   void statePicturesHaveAlphaAndTheirColour_data();
   void statePicturesHaveAlphaAndTheirColour();
   void bothHoldPicturesDiffer();
+  void marksStayInTheirBand_data();
+  void marksStayInTheirBand();
   void lookupsOutsideTheListsGiveNothing();
   void missingIconThemeFallsBackToDrawnSymbols();
 
@@ -169,8 +172,11 @@ void TestPictureLists::statePicturesHaveAlphaAndTheirColour() {
   const QImage picture = provider->ilStatus.Picture(index);
   QVERIFY(picture.hasAlphaChannel());
   QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);  // rounded corner
-  const int middleAlpha = qAlpha(picture.pixel(picture.width() / 4, picture.height() / 8));
-  QVERIFY2(middleAlpha > 150 && middleAlpha < 255, qPrintable(QString::number(middleAlpha)));
+  // Translucent behind the read-out, opaque in the band with the word.
+  const int plateAlpha = qAlpha(picture.pixel(picture.width() / 4, picture.height() / 8));
+  QVERIFY2(plateAlpha > 60 && plateAlpha < 200, qPrintable(QString::number(plateAlpha)));
+  const QPoint inBand = StateMarkBand().toRect().topRight() + QPoint(-30, 2);
+  QCOMPARE(qAlpha(picture.pixel(inBand)), 255);
   const QColor mean = MeanColour(picture);
   int hue = mean.hsvHue();
   if (hue > 180 && hueFrom < 0) hue -= 360;
@@ -181,6 +187,40 @@ void TestPictureLists::statePicturesHaveAlphaAndTheirColour() {
 void TestPictureLists::bothHoldPicturesDiffer() {
   QCOMPARE(provider->ilStatus.IndexOf(QStringLiteral("hold1")), 4);
   QVERIFY(provider->ilStatus.Picture(4) != provider->ilStatus.Picture(5));
+}
+
+void TestPictureLists::marksStayInTheirBand_data() {
+  QTest::addColumn<int>("index");  // -1: the no-controller picture
+  for (int i = 0; i < kStateNames.size(); ++i)
+    QTest::addRow("%d %s", i, qPrintable(kStateNames[i])) << i;
+  QTest::newRow("no controller") << -1;
+}
+
+// Word, symbol and note stand only in the band between the read-out's rows;
+// everywhere else the picture is its plain translucent plate, so nothing of
+// it competes with the digits.
+void TestPictureLists::marksStayInTheirBand() {
+  QFETCH(int, index);
+  const QImage picture =
+      (index < 0 ? provider->NoControllerPicture : provider->ilStatus.Picture(index))
+          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QCOMPARE(picture.size(), kStatePictureSize);
+  const QRect band = StateMarkBand().toAlignedRect();
+  const QRgb plate = picture.pixel(picture.width() / 2, picture.height() / 8);
+  const QRgb bandGround = picture.pixel(band.right() - 2, band.center().y());
+  int marked = 0, strayPixels = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    const bool inBand = y >= band.top() && y <= band.bottom();
+    for (int x = 0; x < picture.width(); ++x) {
+      if (inBand)
+        marked += line[x] != bandGround;
+      else  // only the rounded corners may differ, and only by being clearer
+        strayPixels += line[x] != plate && qAlpha(line[x]) >= qAlpha(plate);
+    }
+  }
+  QCOMPARE(strayPixels, 0);
+  QVERIFY2(marked > 1000, "the band carries the state's word and symbol");
 }
 
 void TestPictureLists::lookupsOutsideTheListsGiveNothing() {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "colourcontrast.h"
 #include "skinlayer.h"
 
 class TestSkinLayer : public QObject {
@@ -18,6 +19,10 @@ class TestSkinLayer : public QObject {
   void offsetsChangeThePaletteAndStyleSheet();
   void skinFromTheSkinsFolder();
   void instanceRestylesTheApplication();
+  void contrastRatio_data();
+  void contrastRatio();
+  void warningRedReadsOnEverySkin_data();
+  void warningRedReadsOnEverySkin();
 };
 
 void TestSkinLayer::builtInSkinsAreOffered() {
@@ -168,6 +173,45 @@ void TestSkinLayer::instanceRestylesTheApplication() {
   QCOMPARE(qApp->styleSheet(), layer.StyleSheet());
   layer.SetColors(0, 180, 0);
   QCOMPARE(qApp->palette().color(QPalette::Highlight), layer.Palette().color(QPalette::Highlight));
+}
+
+// Known values of the WCAG 2 formula.
+void TestSkinLayer::contrastRatio_data() {
+  QTest::addColumn<QColor>("a");
+  QTest::addColumn<QColor>("b");
+  QTest::addColumn<double>("ratio");
+  QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+  QTest::newRow("same colour") << QColor(120, 30, 200) << QColor(120, 30, 200) << 1.0;
+  QTest::newRow("#777 on white, just under 4.5")
+      << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+  QTest::newRow("pure red on black") << QColor(Qt::red) << QColor(Qt::black) << 5.25;
+}
+
+void TestSkinLayer::contrastRatio() {
+  QFETCH(QColor, a);
+  QFETCH(QColor, b);
+  QFETCH(double, ratio);
+  QVERIFY2(qAbs(ContrastRatio(a, b) - ratio) < 0.01,
+           qPrintable(QString::number(ContrastRatio(a, b))));
+  QCOMPARE(ContrastRatio(a, b), ContrastRatio(b, a));
+}
+
+void TestSkinLayer::warningRedReadsOnEverySkin_data() {
+  QTest::addColumn<QString>("skin");
+  for (const QString& skin : TSkinLayer::BuiltInSkins()) QTest::newRow(qPrintable(skin)) << skin;
+}
+
+// Warnings read at 4.5 : 1 on the skin's windows and are plainly red: red
+// hue, red well above green and blue.
+void TestSkinLayer::warningRedReadsOnEverySkin() {
+  QFETCH(QString, skin);
+  TSkinLayer layer;
+  layer.SetSkinName(skin);
+  const QColor window = layer.Colors().window;
+  const QColor red = WarningRedOn(window);
+  QVERIFY2(ContrastRatio(red, window) >= 4.5, qPrintable(red.name()));
+  QVERIFY2(red.hsvHue() <= 12 || red.hsvHue() >= 350, qPrintable(red.name()));
+  QVERIFY2(red.red() >= 2 * red.green() && red.red() >= 2 * red.blue(), qPrintable(red.name()));
 }
 
 QTEST_MAIN(TestSkinLayer)

@@ -20,6 +20,8 @@ const std::map<QString, TOperation>& Operations() {
       {"SendUserCommand",
        [](TGCodeSender& s) { s.SendUserCommand(QStringLiteral("G0 X1 (as typed)")); }},
       {"Jog", [](TGCodeSender& s) { s.Jog(QStringLiteral("X-0.10"), 250); }},
+      {"Jog(NaN feed)", [](TGCodeSender& s) { s.Jog(QStringLiteral("X-0.10"), qQNaN()); }},
+      {"Jog(negative feed)", [](TGCodeSender& s) { s.Jog(QStringLiteral("X-0.10"), -1); }},
       {"CoolantOff", [](TGCodeSender& s) { s.CoolantOff(); }},
       {"FloodOn", [](TGCodeSender& s) { s.FloodOn(); }},
       {"MistOn", [](TGCodeSender& s) { s.MistOn(); }},
@@ -82,9 +84,11 @@ class TestCommands : public QObject {
     row("RequestBuildInfo", "Run", "", "");
     row("SendUserCommand", "Jog", "G0 X1 (as typed)\n", "#user");
     row("SendUserCommand", "Run", "", "");
-    row("Jog", "Idle", "$J=G91 X-0.10 F250.000\n", "#jog");
-    row("Jog", "Jog", "$J=G91 X-0.10 F250.000\n", "#jog");
+    row("Jog", "Idle", "$J=G91 G21 X-0.10 F250.000\n", "#jog");
+    row("Jog", "Jog", "$J=G91 G21 X-0.10 F250.000\n", "#jog");
     row("Jog", "Alarm", "", "");
+    row("Jog(NaN feed)", "Idle", "", "");
+    row("Jog(negative feed)", "Jog", "", "");
     row("CoolantOff", "Run", "M09\n", "#coolantoff");
     row("FloodOn", "Alarm", "M08\n", "#flood");
     row("MistOn", "Idle", "M07\n", "#mist");

@@ -299,7 +299,7 @@ class TestStreaming : public QObject {
     rig.Sender.FeedHold();
     rig.Sender.CycleStart();
     rig.Ok();
-    QCOMPARE(rig.Port.Written, QByteArray("$J=G91 X1.00 F100.000\n!~"));
+    QCOMPARE(rig.Port.Written, QByteArray("$J=G91 G21 X1.00 F100.000\n!~"));
   }
 
   void overlongLineStopsTheRunWithAMessage() {

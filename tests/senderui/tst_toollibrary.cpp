@@ -302,7 +302,7 @@ void TestToolLibrary::selectRefusedDuringRun() {
   TModalWatch boxes;
   rig.Library.btnSelectTool->click();
   QCOMPARE(boxes.Count(), 1);
-  QVERIFY2(boxes.Texts[0].contains(QStringLiteral("A tool cannot be selected now")),
+  QVERIFY2(boxes.Texts[0].contains(QStringLiteral("A tool cannot be selected")),
            qPrintable(boxes.Texts[0]));
   QCOMPARE(rig.Port.Written, QByteArray());
   QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);
