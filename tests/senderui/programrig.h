@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <functional>
 
@@ -41,6 +42,17 @@ struct TProgramRig : TSenderRig {
     QStringList texts;
     for (qsizetype row = 0; row < grid.RowCount(); ++row) texts << grid.OnCellText(column, row);
     return texts;
+  }
+  // Touches button, types text into the input dialog it opens (field is
+  // that dialog's value field) and touches OK. The titles and texts of the
+  // windows that opened, the dialog first.
+  static QStringList Enter(QAbstractButton* button, QLineEdit* field, const QString& text) {
+    TModalWatch watch([field, text](QWidget* modal) {
+      field->setText(text);
+      static_cast<QDialog*>(modal)->accept();
+    });
+    button->click();
+    return watch.Texts;
   }
   QStringList Texts() const {
     QStringList texts;

@@ -141,13 +141,10 @@ void TestGCodeView::editCancelledOrTooWide() {
     rig.View.btnEdit->click();
   }
   // A character a program line cannot hold is reported, not turned into "?".
-  TModalWatch wide([&](QWidget* modal) {
-    rig.Input.edtValue->setText(QStringLiteral("G0 X9 (Резец)"));
-    static_cast<QDialog*>(modal)->accept();
-  });
-  rig.View.btnEdit->click();
-  QCOMPARE(wide.Count(), 2);
-  QVERIFY2(wide.Texts[1].contains(QStringLiteral("Line 1")), qPrintable(wide.Texts[1]));
+  const QStringList wide =
+      TProgramRig::Enter(rig.View.btnEdit, rig.Input.edtValue, QStringLiteral("G0 X9 (Резец)"));
+  QCOMPARE(wide.size(), 2);
+  QVERIFY2(wide[1].contains(QStringLiteral("Line 1")), qPrintable(wide[1]));
   QCOMPARE(rig.Texts(), QStringList({"G0 X1", "G1 X2 F100", "G0 Z3"}));
 }
 

@@ -240,13 +240,7 @@ void TestToolLibrary::removingTheCurrentToolKeepsItInForce() {
 void TestToolLibrary::closeAndReopenKeepsEdits() {
   TLibraryRig rig;
   rig.Library.dgTools->SetRow(0);
-  {
-    TModalWatch dialogs([&](QWidget* modal) {
-      rig.Input.edtValue->setText(QStringLiteral("Reference"));
-      static_cast<QDialog*>(modal)->accept();
-    });
-    rig.Library.btnName->click();
-  }
+  TProgramRig::Enter(rig.Library.btnName, rig.Input.edtValue, QStringLiteral("Reference"));
   rig.Library.btnClose->click();
   QVERIFY(!rig.Library.isVisible());
   QCOMPARE(rig.Library.result(), int(QDialog::Accepted));
@@ -261,13 +255,7 @@ void TestToolLibrary::closeAndReopenKeepsEdits() {
 void TestToolLibrary::saveWritesTheFileItWasReadFrom() {
   TLibraryRig rig;
   rig.Library.dgTools->SetRow(1);
-  {
-    TModalWatch dialogs([&](QWidget* modal) {
-      rig.Numbers.edtValue->setText(QStringLiteral("-0.75"));
-      static_cast<QDialog*>(modal)->accept();
-    });
-    rig.Library.btnEditXOffset->click();
-  }
+  TProgramRig::Enter(rig.Library.btnEditXOffset, rig.Numbers.edtValue, QStringLiteral("-0.75"));
   rig.Library.btnAddTool->click();
   rig.Library.btnSave->click();
   QFile file(rig.ToolPath);
