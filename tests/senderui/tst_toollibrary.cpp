@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "keyboarddialog.h"
 #include "programrig.h"
 #include "tahomafont.h"
 
@@ -19,10 +20,8 @@ class TestToolLibrary : public QObject {
   void tableAndPictures();
   void addedTool();
   void removeKeepsTheLastTool();
-  void offsetEdit_data();
-  void offsetEdit();
-  void textEdit_data();
-  void textEdit();
+  void fieldEdit_data();
+  void fieldEdit();
   void selectAppliesTheOffsets();
   void removingTheCurrentToolKeepsItInForce();
   void closeAndReopenKeepsEdits();
@@ -112,104 +111,75 @@ void TestToolLibrary::removeKeepsTheLastTool() {
   QCOMPARE(rig.Library.dgTools->RowCount(), 1);
 }
 
-void TestToolLibrary::offsetEdit_data() {
+void TestToolLibrary::fieldEdit_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("typed");
-  QTest::addColumn<QString>("prompt");
-  QTest::addColumn<QString>("shown");
+  QTest::addColumn<bool>("accepted");
+  QTest::addColumn<QString>("prompt");   // of the input dialog
+  QTest::addColumn<QString>("shown");    // in its value field
   QTest::addColumn<QStringList>("row");  // T2's row afterwards
-  QTest::addColumn<bool>("reported");
+  QTest::addColumn<QString>("report");   // part of the error box's text, none when empty
   const QStringList unchanged{"T2", "Roughing", "0.000", "-12.500"};
+  const QString text = "Input String";  // the text dialog's prompt before any other
   QTest::newRow("X") << "btnEditXOffset"
-                     << "1.25"
-                     << "X offset T2 "
-                     << "0.000" << QStringList{"T2", "Roughing", "1.250", "-12.500"} << false;
+                     << "1.25" << true << "X offset T2 "
+                     << "0.000" << QStringList{"T2", "Roughing", "1.250", "-12.500"} << "";
   QTest::newRow("Z") << "btnEditZOffset"
-                     << "-3.5"
-                     << "Z offset T2 "
-                     << "-12.500" << QStringList{"T2", "Roughing", "0.000", "-3.500"} << false;
-  QTest::newRow("empty is 0") << "btnEditZOffset"
-                              << ""
-                              << "Z offset T2 "
-                              << "-12.500" << QStringList{"T2", "Roughing", "0.000", "0.000"}
-                              << false;
+                     << "-3.5" << true << "Z offset T2 "
+                     << "-12.500" << QStringList{"T2", "Roughing", "0.000", "-3.500"} << "";
+  QTest::newRow("empty offset is 0")
+      << "btnEditZOffset"
+      << "" << true << "Z offset T2 "
+      << "-12.500" << QStringList{"T2", "Roughing", "0.000", "0.000"} << "";
+  QTest::newRow("offset cancelled") << "btnEditXOffset"
+                                    << "5" << false << "X offset T2 "
+                                    << "0.000" << unchanged << "";
   QTest::newRow("lone minus") << "btnEditXOffset"
-                              << "-"
-                              << "X offset T2 "
-                              << "0.000" << unchanged << true;
+                              << "-" << true << "X offset T2 "
+                              << "0.000" << unchanged << "\"-\" is not a number";
   QTest::newRow("two points") << "btnEditZOffset"
-                              << "1.2.3"
-                              << "Z offset T2 "
-                              << "-12.500" << unchanged << true;
+                              << "1.2.3" << true << "Z offset T2 "
+                              << "-12.500" << unchanged << "\"1.2.3\" is not a number";
+  QTest::newRow("ID") << "btnEditID"
+                      << "T0202" << true << text << "T2"
+                      << QStringList{"T0202", "Roughing", "0.000", "-12.500"} << "";
+  QTest::newRow("name") << "btnName"
+                        << "Roughing DCMT" << true << text << "Roughing"
+                        << QStringList{"T2", "Roughing DCMT", "0.000", "-12.500"} << "";
+  QTest::newRow("name cancelled") << "btnName"
+                                  << "Other" << false << text << "Roughing" << unchanged << "";
+  // "|" separates the fields of the tool file.
+  QTest::newRow("separator in the name")
+      << "btnName"
+      << "Roughing|left" << true << text << "Roughing" << unchanged << "cannot hold \"|\"";
+  QTest::newRow("separator in the ID")
+      << "btnEditID"
+      << "T2|" << true << text << "T2" << unchanged << "cannot hold \"|\"";
 }
 
-void TestToolLibrary::offsetEdit() {
+void TestToolLibrary::fieldEdit() {
   QFETCH(QString, button);
   QFETCH(QString, typed);
+  QFETCH(bool, accepted);
   QFETCH(QString, prompt);
   QFETCH(QString, shown);
   QFETCH(QStringList, row);
-  QFETCH(bool, reported);
+  QFETCH(QString, report);
   TLibraryRig rig;
   rig.Library.dgTools->SetRow(2);
   QString value;
   TModalWatch dialogs([&](QWidget* modal) {
-    value = rig.Numbers.edtValue->text();
-    rig.Numbers.edtValue->setText(typed);
-    static_cast<QDialog*>(modal)->accept();
+    auto* dialog = static_cast<TKeyboardDialog*>(modal);
+    value = dialog->edtValue->text();
+    dialog->edtValue->setText(typed);
+    dialog->done(accepted ? QDialog::Accepted : QDialog::Rejected);
   });
   rig.Library.findChild<TPictureButton*>(button)->click();
   QCOMPARE(dialogs.Texts.value(0), prompt);
   QCOMPARE(value, shown);
-  QCOMPARE(dialogs.Count(), reported ? 2 : 1);
-  if (reported)
-    QVERIFY2(dialogs.Texts[1].contains(QStringLiteral("\"%1\" is not a number").arg(typed)),
-             qPrintable(dialogs.Texts[1]));
+  QCOMPARE(dialogs.Count(), report.isEmpty() ? 1 : 2);
+  if (!report.isEmpty()) QVERIFY2(dialogs.Texts[1].contains(report), qPrintable(dialogs.Texts[1]));
   QCOMPARE(rig.Row(2), row);
-}
-
-void TestToolLibrary::textEdit_data() {
-  QTest::addColumn<QString>("button");
-  QTest::addColumn<QString>("typed");
-  QTest::addColumn<bool>("accepted");
-  QTest::addColumn<QStringList>("row");  // T1's row afterwards
-  QTest::addColumn<bool>("reported");
-  QTest::newRow("ID") << "btnEditID"
-                      << "T0101" << true << QStringList{"T0101", "Facing", "1.250", "-2.400"}
-                      << false;
-  QTest::newRow("name") << "btnName"
-                        << "Facing CNMG" << true
-                        << QStringList{"T1", "Facing CNMG", "1.250", "-2.400"} << false;
-  QTest::newRow("cancelled") << "btnName"
-                             << "Other" << false << QStringList{"T1", "Facing", "1.250", "-2.400"}
-                             << false;
-  // "|" separates the fields of the tool file.
-  QTest::newRow("separator in the name")
-      << "btnName"
-      << "Facing|left" << true << QStringList{"T1", "Facing", "1.250", "-2.400"} << true;
-  QTest::newRow("separator in the ID")
-      << "btnEditID"
-      << "T1|" << true << QStringList{"T1", "Facing", "1.250", "-2.400"} << true;
-}
-
-void TestToolLibrary::textEdit() {
-  QFETCH(QString, button);
-  QFETCH(QString, typed);
-  QFETCH(bool, accepted);
-  QFETCH(QStringList, row);
-  QFETCH(bool, reported);
-  TLibraryRig rig;
-  rig.Library.dgTools->SetRow(1);
-  QString shown;
-  TModalWatch dialogs([&](QWidget* modal) {
-    shown = rig.Input.edtValue->text();
-    rig.Input.edtValue->setText(typed);
-    static_cast<QDialog*>(modal)->done(accepted ? QDialog::Accepted : QDialog::Rejected);
-  });
-  rig.Library.findChild<TPictureButton*>(button)->click();
-  QCOMPARE(shown, button == "btnEditID" ? QStringLiteral("T1") : QStringLiteral("Facing"));
-  QCOMPARE(dialogs.Count(), reported ? 2 : 1);
-  QCOMPARE(rig.Row(1), row);
 }
 
 void TestToolLibrary::selectAppliesTheOffsets() {
