@@ -155,6 +155,9 @@ void TfrmMain::ConnectEvents() {
     ShowConnectionLost(reason);
   };
   CNC->OnLinkProblem = [this](const QString& problem) { ShowLinkProblem(problem); };
+  CNC->OnWriteFault = [sender](const QString& problem, bool lineCut) {
+    sender->HandleWriteFault(problem, lineCut);
+  };
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -197,6 +200,8 @@ void TfrmMain::FormShow() {
   frmSpindleSetup->GCodeSender = GCodeSender.get();
   frmOverride->GCodeSender = GCodeSender.get();
   WaitingForController();
+  // What start-up found wrong (a bad line of the tool file).
+  if (GCodeSender->Messages.Count() > 0) MessagesChanged();
   GCodeSender->StatusTimer.start();
 }
 

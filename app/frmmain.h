@@ -87,6 +87,8 @@ class TfrmMain : public QWidget {
   // Notices.
   void SenderStatusChanged();
   bool ToolChangeRequest(const QString& line);
+  // A lost connection: every open notice whose buttons would send is closed.
+  void CloseSendingNotices();
 
   // The start-up stopped (no port, a data file missing); the process ends
   // as soon as the event loop runs, without writing the configuration.

@@ -193,7 +193,7 @@ void TfrmMain::SenderStatusChanged() {
     if (frmHoldDialog->exec() == QDialog::Accepted)
       GCodeSender->CycleStart();
     else
-      GCodeSender->SoftReset();
+      GCodeSender->StopAfterHold();  // a reset while still decelerating loses the position
   }
   if (GCodeSender->Status == gcsReset && !frmReset->isVisible()) {
     const TNotifyingStringList& messages = GCodeSender->Messages;
@@ -212,11 +212,20 @@ bool TfrmMain::ToolChangeRequest(const QString& line) {
     // No readable tool number: the prompt says the tool is unknown.
   }
   frmToolChange->SetRequest(line, tool.get());
-  if (frmToolChange->exec() == QDialog::Accepted) {
-    GCodeSender->ApplyToolOffset(tool);
+  // Without its G92 line the new tool's offsets are not in force: the run
+  // must not go on with it.
+  if (frmToolChange->exec() == QDialog::Accepted && GCodeSender->ApplyToolOffset(tool)) {
     GCodeSender->CycleStart();
     return true;
   }
   GCodeSender->ResumeAndStop();
   return false;
+}
+
+void TfrmMain::CloseSendingNotices() {
+  // Closing answers Cancel: the tool change is abandoned, the hold notice's
+  // stop and the reset notice's refusal send nothing over a lost link.
+  for (QDialog* notice :
+       std::initializer_list<QDialog*>{frmHoldDialog, frmToolChange, frmReset, frmDialog})
+    if (notice && notice->isVisible()) notice->reject();
 }

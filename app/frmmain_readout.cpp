@@ -230,6 +230,7 @@ void TfrmMain::ShowConnectionLost(const QString&) {
   // the link is gone, and the sender's message below the progress says why.
   ConnectionLost = true;
   ShowNoController();
+  CloseSendingNotices();
   MakeTextRed(lblGRBLVersion);
   SetVersionBar(QStringLiteral("CONNECTION LOST on "));
 }

@@ -30,11 +30,14 @@ QString Beginning(const QByteArray& bytes) {
 }  // namespace
 
 TCNC::TCNC(TComPort* port) : Port(port) {
+  GreetingTimer.setSingleShot(true);
+  GreetingTimer.setInterval(GreetingWaitMs);
+  GreetingTimer.callOnTimeout([this] { ProbeForController(); });
   if (!Port) return;
   if (Port->Connected()) Port->Close();
   Port->OnRxChar = [this] { ComPortRxChar(); };
   Port->OnPortLost = [this](const QString& reason) { PortLost(reason); };
-  Port->Open();
+  if (Port->Open()) GreetingTimer.start();
 }
 
 TCNC::~TCNC() {
@@ -49,24 +52,49 @@ bool TCNC::Connected() const {
 
 // ---- Sending ----------------------------------------------------------------
 
-bool TCNC::Write(const QByteArray& data, const QString& shown) {
-  if (Port->Write(data)) return true;
+bool TCNC::Write(const QByteArray& data, const QString& shown, bool isLine, TWriteFault& fault) {
+  const qint64 taken = Port->Write(data);
+  if (taken == data.size()) return true;
   // A port that failed for good reports that itself (OnConnectionLost).
-  if (Port->Connected()) {
-    const QString why = Port->ErrorText();
-    ReportProblem(
-        QStringLiteral("Writing \"%1\" to %2 failed%3")
-            .arg(shown, Port->Name(), why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+  if (!Port->Connected()) return false;
+  const QString why = Port->ErrorText();
+  const QString because = why.isEmpty() ? QString() : QStringLiteral(": ") + why;
+  if (isLine && taken > 0) {
+    // The controller holds the first part and would join it to the next
+    // line; only a reset drops it.
+    LineCut = true;
+    fault.LineCut = true;
+    fault.Problem = QStringLiteral(
+                        "Only %1 of the %2 bytes of \"%3\" were written to %4%5; no line is sent "
+                        "until the controller has been reset")
+                        .arg(taken)
+                        .arg(data.size())
+                        .arg(shown, Port->Name(), because);
+  } else {
+    fault.Problem =
+        QStringLiteral("Writing \"%1\" to %2 failed%3").arg(shown, Port->Name(), because);
   }
   return false;
 }
 
-void TCNC::SendLine(const QString& line) {
-  if (!Connected() || !Ready) return;
+void TCNC::WriteFailed(const TWriteFault& fault) {
+  if (fault.Problem.isEmpty()) return;
+  ReportProblem(fault.Problem);
+  if (OnWriteFault) OnWriteFault(fault.Problem, fault.LineCut);
+}
+
+bool TCNC::WriteLine(const QString& line, TWriteFault& fault) {
   QByteArray data = line.toLatin1();
   data.append('\n');
-  if (!Write(data, line)) return;
+  if (!Write(data, line, true, fault)) return false;
   if (OnSent) OnSent(line + u'\n');
+  return true;
+}
+
+void TCNC::SendLine(const QString& line) {
+  if (!Connected() || !Ready || LinesHeldBack()) return;
+  TWriteFault fault;
+  if (!WriteLine(line, fault)) WriteFailed(fault);
 }
 
 void TCNC::SendRealtime(const QByteArray& command) {
@@ -74,7 +102,15 @@ void TCNC::SendRealtime(const QByteArray& command) {
   const quint8 first = quint8(command[0]);
   const QString shown = first >= 0x80 ? QStringLiteral("x") + QString::number(first, 16).toUpper()
                                       : QString::fromLatin1(command);
-  if (!Write(command, shown)) return;
+  TWriteFault fault;
+  if (!Write(command, shown, false, fault)) {
+    WriteFailed(fault);
+    return;
+  }
+  if (first == 0x18) {
+    HeldUntilGreeting = true;
+    DropSettingWrites(QStringLiteral("the controller is being reset"));
+  }
   if (OnSent) OnSent(shown + u'\n');
 }
 
@@ -87,8 +123,18 @@ int TCNC::PendingLength() const {
 
 bool TCNC::SendCommand(const QString& line, const QString& tag) {
   if (line.size() >= CommandBudget - PendingLength()) return false;
+  // An entry that can never be written would take the answer of a later one.
+  if (!Connected() || (Ready && LinesHeldBack())) return false;
   PendingCommands.push_back({line, tag});
-  SendLine(line);
+  if (!Ready) return true;
+  TWriteFault fault;
+  if (!WriteLine(line, fault)) {
+    // Nothing (or only part, which a reset will drop) reached the
+    // controller: no answer will come for it.
+    PendingCommands.pop_back();
+    WriteFailed(fault);
+    return false;
+  }
   return true;
 }
 
@@ -101,6 +147,18 @@ void TCNC::RequestSettings() {
 void TCNC::RequestBuildInfo() {
   if (State == QLatin1String("Idle") || State == QLatin1String("Alarm"))
     SendCommand(QStringLiteral("$I"), QStringLiteral("#buildinfo"));
+}
+
+// Nothing but a status request: a controller that is there answers it even
+// when it has not greeted, and nothing it could take as a line is sent.
+void TCNC::ProbeForController() {
+  if (Ready || !Connected()) return;
+  TWriteFault fault;
+  if (!Write(QByteArray("?"), QStringLiteral("?"), false, fault)) {
+    WriteFailed(fault);
+    return;
+  }
+  if (OnSent) OnSent(QStringLiteral("?\n"));
 }
 
 // ---- Receiving --------------------------------------------------------------
@@ -186,6 +244,8 @@ void TCNC::ProcessLine(const QString& line) {
                         .arg(line, QString::fromUtf8(error.what())));
       return;
     }
+    // A controller that answers a status request is there, greeting or not.
+    Ready = true;
   }
   if (line.contains(u'$')) ApplySettingLine(line);
   if (Has(line, QLatin1StringView("error:"))) {
@@ -196,7 +256,14 @@ void TCNC::ProcessLine(const QString& line) {
     DoAlarm(line);
     return;
   }
-  if (Has(line, QLatin1StringView("Grbl"))) Ready = true;
+  if (Has(line, QLatin1StringView("Grbl"))) {
+    // The controller (re)started: its buffers are empty.
+    Ready = true;
+    HeldUntilGreeting = false;
+    LineCut = false;
+    GreetingTimer.stop();
+    DropSettingWrites(QStringLiteral("the controller was reset"));
+  }
   if (Has(line, QLatin1StringView("VER:"))) {
     Version = ExtractField(u':', line, 2);
     MachineName = ExtractField(u':', line, 3);
@@ -226,18 +293,21 @@ void TCNC::DoOk(const QString& line) {
   SendNextSettingWrite();
 }
 
+// An error answers the oldest command only: the controller still answers
+// every line after it, each of which keeps its own entry.
 void TCNC::DoError(const QString& line) {
   if (PendingCommands.empty()) return;
-  const QString tag = PendingCommands.front().Tag;
-  PendingCommands.clear();
+  const QString tag = std::move(PendingCommands.front().Tag);
+  PendingCommands.pop_front();
   if (OnError) OnError(tag, line);
   SendNextSettingWrite();
 }
 
+// An alarm answers no line: the entries stay until their answers come or a
+// reset drops them. The event names the oldest.
 void TCNC::DoAlarm(const QString& line) {
   if (PendingCommands.empty()) return;
   const QString tag = PendingCommands.front().Tag;
-  PendingCommands.clear();
   if (OnAlarm) OnAlarm(tag, line);
   SendNextSettingWrite();
 }
@@ -246,6 +316,8 @@ void TCNC::PortLost(const QString& reason) {
   if (ConnectionLost) return;
   ConnectionLost = true;
   if (Port) Port->Close();
+  GreetingTimer.stop();
+  DropSettingWrites(QStringLiteral("the connection to the controller was lost"));
   if (OnConnectionLost)
     OnConnectionLost(QStringLiteral("Connection to the controller lost: %1").arg(reason));
 }
@@ -273,7 +345,8 @@ void TCNC::ParseStatusReport(const QString& line) {
   const auto fieldOf = [&report](const QString& key) {
     return ExtractFieldView(u'|', report, FieldNumberOf(key, report));
   };
-  if (Has(report, QLatin1StringView("MPos:"))) {
+  MachinePosReported = Has(report, QLatin1StringView("MPos:"));
+  if (MachinePosReported) {
     ParseTriple(values(ExtractFieldView(u'|', report, 2)), MachinePos);
     WorkPos = SubtractTriples(MachinePos, WorkOffset);
   }
@@ -309,6 +382,10 @@ void TCNC::ParseStatusReport(const QString& line) {
   PinCycleStart = pins.contains(u'S');
 
   if (OnStatusReport) OnStatusReport(report);
+}
+
+TAxisTriple TCNC::CurrentWorkPos() const {
+  return MachinePosReported ? SubtractTriples(MachinePos, WorkOffset) : WorkPos;
 }
 
 int TCNC::StateIndex() const {
@@ -362,6 +439,16 @@ void TCNC::WriteSettings() {
     SettingWrites.push_back({QLatin1Char('$') + setting.Number + QLatin1Char('=') + setting.Value,
                              SettingTag + setting.Number});
   SendNextSettingWrite();
+}
+
+void TCNC::DropSettingWrites(const QString& why) {
+  if (SettingWrites.empty()) return;
+  QStringList lines;
+  for (const TPendingCommand& write : SettingWrites) lines << write.Command;
+  SettingWrites.clear();
+  ReportProblem(QStringLiteral("%1 setting writes were not sent because %2: %3")
+                    .arg(lines.size())
+                    .arg(why, lines.join(QStringLiteral(", "))));
 }
 
 void TCNC::SendNextSettingWrite() {

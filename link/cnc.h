@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -31,6 +32,10 @@ class TCNC {
 
   static constexpr int CommandBudget = 126;
   static constexpr int RxBufferLimit = 4096;
+  // A board that does not reset when the port opens never greets: this long
+  // after opening without a greeting, one status request is sent, and the
+  // status report that answers it stands for the greeting.
+  static constexpr int GreetingWaitMs = 3000;
 
   TComPort* Port = nullptr;
   bool Ready = false;
@@ -73,13 +78,35 @@ class TCNC {
   // overlong line without a line feed, an error thrown by a handler), or a
   // write the port refused while still open; the text says what and where.
   std::function<void(const QString& problem)> OnLinkProblem;
+  // A write failed while the port stays open (after OnLinkProblem). lineCut:
+  // the port took the first part of a command line, which now waits in the
+  // controller; no line is written until the controller has greeted again
+  // (a reset drops the part). A command whose write failed is not queued.
+  std::function<void(const QString& problem, bool lineCut)> OnWriteFault;
 
   bool Connected() const;
   bool ConnectionLost = false;
+  // Part of a line went out; lines wait for the controller's next greeting.
+  bool LineCut = false;
+  // Lines wait for the controller's greeting: the soft-reset byte went out
+  // (the controller drops what reaches it while it starts again), or a
+  // reset is about to (HoldLinesUntilGreeting).
+  bool HeldUntilGreeting = false;
+  bool LinesHeldBack() const { return LineCut || HeldUntilGreeting; }
+  // The caller will reset the controller: lines written now would be lost.
+  void HoldLinesUntilGreeting() { HeldUntilGreeting = true; }
+  // The reset will not come after all.
+  void ReleaseLines() { HeldUntilGreeting = false; }
+  // Started when the port opens; its tick sends the one status request.
+  QTimer GreetingTimer;
 
   void SendLine(const QString& line);
   void SendRealtime(const QByteArray& command);
   void SendRealtime(char command) { SendRealtime(QByteArray(1, command)); }
+  // Queues and writes a command line. False, with nothing queued, when the
+  // budget refuses it, when the port is closed or lost, while lines are held
+  // back, or when the write fails. Before the greeting the entry is queued
+  // without being written.
   bool SendCommand(const QString& line, const QString& tag);
   // Sum over pending entries of command + tag + 3 characters.
   int PendingLength() const;
@@ -100,6 +127,11 @@ class TCNC {
   size_t SettingWritesWaiting() const { return SettingWrites.size(); }
 
   int StateIndex() const;
+  // The work position with the newest work offset: a report that carries
+  // both "MPos:" and a changed "WCO:" derives WorkPos from the previous
+  // offset, this does not.
+  TAxisTriple CurrentWorkPos() const;
+  bool MachinePosReported = false;  // the last report gave "MPos:" (else "WPos:")
 
   // Receive path; ComPortRxChar is bound to the port's receive event. A
   // receive event that comes while one is being handled (a handler runs a
@@ -118,7 +150,18 @@ class TCNC {
   void HandleReceivedLine(const QString& line);
   void PortLost(const QString& reason);
   void SendNextSettingWrite();
-  bool Write(const QByteArray& data, const QString& shown);
+  void DropSettingWrites(const QString& why);
+  // Writes data; false when the port did not take all of it. A failure while
+  // the port stays open is described in fault; a line the port took in part
+  // holds back every later line (LineCut).
+  struct TWriteFault {
+    QString Problem;  // empty: the write worked, or the port is gone
+    bool LineCut = false;
+  };
+  bool Write(const QByteArray& data, const QString& shown, bool isLine, TWriteFault& fault);
+  bool WriteLine(const QString& line, TWriteFault& fault);
+  void WriteFailed(const TWriteFault& fault);
+  void ProbeForController();
   void ReportProblem(const QString& problem);
 
   std::deque<TPendingCommand> SettingWrites;

@@ -15,8 +15,10 @@ class TComPort {
   virtual void Close() = 0;
   virtual bool Connected() const = 0;
   virtual QString Name() const = 0;
-  // Returns when the port has taken every byte; false when the write failed.
-  virtual bool Write(const QByteArray& data) = 0;
+  // Returns when the port has taken every byte, with the number of bytes it
+  // took: data.size() when the write succeeded, fewer when it failed (a
+  // failure part-way leaves the first bytes on the wire).
+  virtual qint64 Write(const QByteArray& data) = 0;
   // Every character waiting, NUL characters already discarded.
   virtual QByteArray ReadAll() = 0;
   virtual qint64 BytesWaiting() const = 0;

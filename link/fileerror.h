@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -11,6 +12,11 @@ class TFileError : public std::runtime_error {
   QString FileName;
 };
 
-// Every line of a text file (UTF-8; LF, CR LF or CR line breaks; a final
-// line break adds no empty line). Throws TFileError when it cannot be read.
-QStringList ReadTextLines(const QString& fileName);
+enum class TTextCodec { Utf8, Windows1251 };
+
+// Every line of a text file as its bytes (LF, CR LF or CR line breaks; a
+// final line break adds no empty line). Throws TFileError when it cannot be
+// read.
+QByteArrayList ReadRawLines(const QString& fileName);
+// The same lines as text.
+QStringList ReadTextLines(const QString& fileName, TTextCodec codec = TTextCodec::Utf8);

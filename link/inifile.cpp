@@ -192,6 +192,9 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
       insertAt = size_t(sectionLine) + 1;
       for (size_t i = insertAt; i < lines.size() && lines[i].SectionIndex == sectionLine; ++i)
         if (!lines[i].Raw.trimmed().isEmpty()) insertAt = i + 1;
+      // The line break of the line before it: that one is known not to join
+      // with the line that follows (a lone CR before a blank LF line would).
+      if (!lines[insertAt - 1].Break.isEmpty()) added.Break = lines[insertAt - 1].Break;
       lines.insert(lines.begin() + qsizetype(insertAt), added);
     } else {
       TIniLine header;

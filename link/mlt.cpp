@@ -4,7 +4,7 @@
 #include "textutil.h"
 
 TMLT::TMLT(const QString& fileName) : FileName(fileName) {
-  Lines = ReadTextLines(fileName);
+  Lines = ReadTextLines(fileName, TTextCodec::Windows1251);
   ReadHeader();
   Column = 0;
 }

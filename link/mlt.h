@@ -5,6 +5,7 @@
 
 // A message catalog: a header line naming the columns, then Code|Text lines.
 // Turns an error or alarm number or an option letter into a readable text.
+// The file is 8-bit text in the Windows-1251 code page.
 class TMLT {
  public:
   // Loads the file and reads its header; throws TFileError naming the file

@@ -139,10 +139,10 @@ bool TSerialComPort::Connected() const {
 
 // Writes straight to the descriptor, waiting (bounded) while the device's
 // buffer is full: the caller knows on return that every byte was taken.
-bool TSerialComPort::Write(const QByteArray& data) {
+qint64 TSerialComPort::Write(const QByteArray& data) {
   if (!Connected()) {
     LastError = QStringLiteral("%1 is not open").arg(Settings.Port);
-    return false;
+    return 0;
   }
   const int fd = int(Serial.handle());
   const char* p = data.constData();
@@ -159,22 +159,22 @@ bool TSerialComPort::Write(const QByteArray& data) {
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       Lose(QStringLiteral("%1: %2").arg(Settings.Port,
                                         QString::fromLocal8Bit(std::strerror(errno))));
-      return false;
+      return data.size() - left;
     }
     pollfd pfd{fd, POLLOUT, 0};
     const int ready = ::poll(&pfd, 1, int(deadline.remainingTime()));
     if (ready == 0) {
       LastError =
           QStringLiteral("%1 took no data for %2 ms").arg(Settings.Port).arg(WriteTimeoutMs);
-      return false;
+      return data.size() - left;
     }
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) {
       Lose(QStringLiteral("%1: the device is gone").arg(Settings.Port));
-      return false;
+      return data.size() - left;
     }
   }
-  return true;
+  return data.size();
 }
 
 QByteArray TSerialComPort::ReadAll() {

@@ -42,7 +42,7 @@ class TSerialComPort : public TComPort {
   void Close() override;
   bool Connected() const override;
   QString Name() const override { return Settings.Port; }
-  bool Write(const QByteArray& data) override;
+  qint64 Write(const QByteArray& data) override;
   QByteArray ReadAll() override;
   qint64 BytesWaiting() const override;
 

@@ -2,14 +2,23 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "codepage1251.h"
 
 TCNCTool TCNCTool::FromLine(const QString& line, const QString& pictureFolder) {
   TCNCTool tool;
   tool.ID = ExtractField(u'|', line, 1);
   tool.Name = ExtractField(u'|', line, 2);
   tool.Offset = ParseTriple(ExtractField(u'|', line, 3));
+  for (const double value : {tool.Offset.X, tool.Offset.Y, tool.Offset.Z})
+    if (!(std::fabs(value) <= OffsetLimit))
+      throw std::range_error(QStringLiteral("the offset %1 is beyond %2 mm either way")
+                                 .arg(value)
+                                 .arg(OffsetLimit)
+                                 .toStdString());
   tool.PictureFile = ExtractField(u'|', line, 4);
   if (!tool.PictureFile.isEmpty()) {
     QFile picture(pictureFolder + tool.PictureFile);
@@ -48,38 +57,69 @@ TCNCToolPtr FindToolByNumber(int number, const TCNCToolList& list) {
   return nullptr;
 }
 
-void LoadToolFile(const QString& fileName, const QString& pictureFolder, TCNCToolList& list) {
-  const QStringList lines = ReadTextLines(fileName);  // throws before list changes
+QStringList LoadToolFile(const QString& fileName, const QString& pictureFolder, TCNCToolList& list,
+                         TSkippedToolLines& skipped) {
+  const QByteArrayList lines = ReadRawLines(fileName);  // throws before anything changes
   list.clear();
-  int badLines = 0;
-  QString firstProblem;
+  skipped = {};
+  QStringList problems;
   for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString text = FromWindows1251(lines[i]);
+    QString problem;
     try {
-      list.push_back(std::make_shared<TCNCTool>(TCNCTool::FromLine(lines[i], pictureFolder)));
+      list.push_back(std::make_shared<TCNCTool>(TCNCTool::FromLine(text, pictureFolder)));
+      skipped.ReadOrder.push_back(list.back());
+      continue;
     } catch (const TConversionError& error) {
-      if (badLines++ == 0)
-        firstProblem = QStringLiteral("line %1 ('%2'): the offsets are not three numbers (%3)")
-                           .arg(i + 1)
-                           .arg(lines[i], QString::fromStdString(error.what()));
+      problem = QStringLiteral("the offsets are not three numbers (%1)")
+                    .arg(QString::fromStdString(error.what()));
+    } catch (const std::range_error& error) {
+      problem = QString::fromStdString(error.what());
     }
+    skipped.Lines.push_back({lines[i], skipped.ReadOrder.size()});
+    problems
+        << QStringLiteral("%1: line %2 ('%3'): %4").arg(fileName).arg(i + 1).arg(text, problem);
   }
-  if (badLines == 1) throw TFileError(fileName, firstProblem);
-  if (badLines > 1)
-    throw TFileError(fileName, QStringLiteral("%1, and %2 more bad lines were skipped")
-                                   .arg(firstProblem)
-                                   .arg(badLines - 1));
+  return problems;
 }
 
-void SaveToolFile(const QString& fileName, const TCNCToolList& list) {
+void SaveToolFile(const QString& fileName, const TCNCToolList& list,
+                  const TSkippedToolLines& skipped) {
+  // Each kept line goes after the last tool read before it that is still in
+  // the list (at the top when there is none).
+  const auto inList = [&list](const TCNCToolPtr& tool) {
+    return std::find(list.begin(), list.end(), tool) != list.end();
+  };
+  std::vector<std::pair<TCNCToolPtr, QByteArray>> kept;
+  for (const TSkippedToolLines::TLine& line : skipped.Lines) {
+    TCNCToolPtr anchor;
+    for (size_t i = std::min(line.ToolsBefore, skipped.ReadOrder.size()); i > 0 && !anchor; --i)
+      if (inList(skipped.ReadOrder[i - 1])) anchor = skipped.ReadOrder[i - 1];
+    kept.emplace_back(anchor, line.Raw);
+  }
+  QByteArray text;
+  const auto keptAfter = [&](const TCNCToolPtr& anchor) {
+    for (const auto& [after, raw] : kept)
+      if (after == anchor) text += raw + "\r\n";
+  };
+  keptAfter(nullptr);
+  for (const TCNCToolPtr& tool : list) {
+    if (!tool) continue;
+    const QString line = tool->ToLine();
+    QByteArray bytes;
+    qsizetype bad = -1;
+    if (!ToWindows1251(line, bytes, &bad))
+      throw TFileError(fileName, QStringLiteral("tool %1: the character '%2' (U+%3) cannot be "
+                                                "written in the file's code page (Windows-1251)")
+                                     .arg(tool->ID, line.mid(bad, 1))
+                                     .arg(line[bad].unicode(), 4, 16, QLatin1Char('0')));
+    text += bytes + "\r\n";
+    keptAfter(tool);
+  }
+
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly))
     throw TFileError(fileName, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
-  QByteArray text;
-  for (const TCNCToolPtr& tool : list) {
-    if (!tool) continue;
-    text += tool->ToLine().toUtf8();
-    text += "\r\n";
-  }
   if (file.write(text) != text.size() || !file.commit())
     throw TFileError(fileName, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
 }

@@ -22,9 +22,12 @@ struct TCNCTool {
   QString PictureFile;  // relative to the tool picture folder
   QByteArray Picture;   // JPEG bytes, see above
 
+  // No lathe has an offset beyond this, in millimetres either way.
+  static constexpr double OffsetLimit = 100000;
+
   // A tool from one line of the tool file; reads its picture from
   // pictureFolder + PictureFile. Throws TConversionError when field 3 does
-  // not hold three numbers.
+  // not hold three numbers, std::range_error when one is beyond OffsetLimit.
   static TCNCTool FromLine(const QString& line, const QString& pictureFolder);
   // The line as written to the tool file: "%s|%s|%.3f,%.3f,%.3f|%s".
   QString ToLine() const;
@@ -47,12 +50,29 @@ TCNCToolPtr FindToolByID(const QString& id, const TCNCToolList& list);
 // A tool whose ID holds no readable number is skipped.
 TCNCToolPtr FindToolByNumber(int number, const TCNCToolList& list);
 
-// Replaces list with one tool per line of the file. Throws TFileError when
-// the file cannot be read (list is then unchanged), or after reading when a
-// line's offsets are not three numbers (the message names the file, the first
-// bad line's number and text); list then holds the tools of the good lines.
-void LoadToolFile(const QString& fileName, const QString& pictureFolder, TCNCToolList& list);
-// Replaces the file atomically with one line per tool, CR LF line ends.
-// Throws TFileError when it cannot be written; the file is then as it
-// was before.
-void SaveToolFile(const QString& fileName, const TCNCToolList& list);
+// The lines of the tool file that hold no tool (a blank line, offsets that
+// are not three numbers or beyond any lathe), kept byte for byte so that
+// saving the table writes them back where they were.
+struct TSkippedToolLines {
+  struct TLine {
+    QByteArray Raw;
+    size_t ToolsBefore;  // tools read from the file before this line
+  };
+  std::vector<TLine> Lines;
+  TCNCToolList ReadOrder;  // the tools as read, to find a kept line's place
+};
+
+// Replaces list with one tool per good line of the file (8-bit text in the
+// Windows-1251 code page) and skipped with its other lines. Throws
+// TFileError when the file cannot be read (list and skipped are then
+// unchanged). Answers what was wrong with the bad lines, each naming the
+// file, the line's number and its text; empty when every line was good.
+QStringList LoadToolFile(const QString& fileName, const QString& pictureFolder, TCNCToolList& list,
+                         TSkippedToolLines& skipped);
+// Replaces the file atomically with one line per tool, CR LF line ends, and
+// the skipped lines in their places: each after the last tool read before it
+// that is still in the list. Throws TFileError when it cannot be written
+// (also when a text holds a character the code page lacks); the file is then
+// as it was before.
+void SaveToolFile(const QString& fileName, const TCNCToolList& list,
+                  const TSkippedToolLines& skipped = {});

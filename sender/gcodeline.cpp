@@ -57,3 +57,12 @@ std::string StripGCodeText(std::string_view text) {
     if (c != ' ') cleaned.push_back(c);
   return cleaned;
 }
+
+size_t FindControllerByte(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '(' || c == ';') break;
+    if (c >= 0x80 || c == '?' || c == '!' || c == '~' || c == 0x18 || c == 0) return i;
+  }
+  return std::string_view::npos;
+}

@@ -52,6 +52,15 @@ class TGCodeLine {
 // space (code 32) is removed; tabs and other characters stay. An empty result
 // means the line is skipped.
 std::string StripGCodeText(std::string_view text);
+// A byte of the text that would be sent for it (the part before the first
+// "(" or ";") which the controller acts on by itself wherever it comes: the
+// real-time commands "?", "!", "~" and 0x18, every byte of 0x80 and above,
+// and NUL. Answers its index in text, or npos when there is none.
+size_t FindControllerByte(std::string_view text);
+// A byte as the operator is told of it: "0x96".
+inline QString ByteText(unsigned char byte) {
+  return QStringLiteral("0x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+}
 // The tool-line rule, applied to a cleaned text: it holds an upper-case "T".
 inline bool IsToolLine(std::string_view cleaned) {
   return cleaned.find('T') != std::string_view::npos;

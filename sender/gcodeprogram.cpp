@@ -94,11 +94,14 @@ qint64 TagNumber(const QString& tag) {
 }  // namespace
 
 bool TGCodeSender::LoadProgram(const QString& fileName) {
-  if (!QFileInfo::exists(fileName)) return false;
+  const QFileInfo info(fileName);
+  if (!info.exists()) return false;
   if (Streaming) {
     Messages.Add(QStringLiteral("GSENDER: STOP THE RUNNING PROGRAM BEFORE LOADING ANOTHER"));
     return false;
   }
+  // A device or a pipe (/dev/zero) may never end.
+  if (!info.isFile()) throw TFileError(fileName, QStringLiteral("is not a regular file"));
   // Read first: a file that cannot be read leaves the program as it was.
   std::vector<TGCodeLine> lines = ReadProgramLines(fileName);
   Lines = std::move(lines);
@@ -107,7 +110,29 @@ bool TGCodeSender::LoadProgram(const QString& fileName) {
   // Answers still due for lines of the previous program must not be stored
   // on the lines of this one.
   StaleProgramAnswers = PendingProgramLines();
+  ReportUnsendableLines();
   return true;
+}
+
+void TGCodeSender::ReportUnsendableLines() {
+  constexpr int Named = 5;
+  QStringList named;
+  qsizetype count = 0;
+  for (const TGCodeLine& line : Lines) {
+    const size_t at = FindControllerByte(line.Text);
+    if (at == std::string::npos) continue;
+    if (++count <= Named)
+      named << QStringLiteral("LINE %1 (BYTE %2 AT COLUMN %3)")
+                   .arg(line.NumberText(), ByteText(static_cast<unsigned char>(line.Text[at])))
+                   .arg(at + 1);
+  }
+  if (count == 0) return;
+  Messages.Add(QStringLiteral("GSENDER: %1 %2 CHARACTERS THE CONTROLLER WOULD TAKE AS COMMANDS OF "
+                              "ITS OWN; A RUN STOPS THERE: %3%4")
+                   .arg(count)
+                   .arg(count == 1 ? QStringLiteral("LINE HOLDS") : QStringLiteral("LINES HOLD"))
+                   .arg(named.join(QStringLiteral(", ")))
+                   .arg(count > Named ? QStringLiteral(", ...") : QString()));
 }
 
 void TGCodeSender::SaveProgram(const QString& fileName) const {

@@ -2,6 +2,8 @@
 // handlers of the link's events.
 #include "gcodesender.h"
 
+#include <QElapsedTimer>
+
 #include "cnc.h"
 #include "mlt.h"
 
@@ -9,6 +11,16 @@ namespace {
 
 bool IsProgramTag(const QString& tag) {
   return !tag.contains(u'#');
+}
+
+bool IsHold(const QString& state) {
+  return state == QLatin1String("Hold:0") || state == QLatin1String("Hold:1");
+}
+
+// The machine stands in a completed hold: a reset keeps its position.
+bool AtRestInHold(const QString& state) {
+  return state == QLatin1String("Hold:0") || state == QLatin1String("Door:0") ||
+         state == QLatin1String("Door:1");
 }
 
 // Clears the pass flag even when a handler called from the pass throws.
@@ -25,6 +37,14 @@ TGCodeSender::TGCodeSender()
       CurrentTool(NoTool),
       ReferenceTool(std::make_shared<TCNCTool>()) {
   ReferenceTool->ID = QStringLiteral("TBS");
+  Clock = [] {
+    static QElapsedTimer started = [] {
+      QElapsedTimer timer;
+      timer.start();
+      return timer;
+    }();
+    return started.elapsed();
+  };
   StatusTimer.setInterval(200);
   QObject::connect(&StatusTimer, &QTimer::timeout, &StatusTimer, [this] { PollStatus(); });
 }
@@ -35,6 +55,7 @@ TGCodeSender::~TGCodeSender() = default;
 
 void TGCodeSender::SetStatus(TGCodeSenderStatus status) {
   if (status == Status) return;
+  if (status == gcsHold) StatusBeforeHold = Status;
   Status = status;
   if (status != gcsRun && status != gcsHold) Streaming = false;
   if (OnSenderStatusChange) OnSenderStatusChange();
@@ -60,6 +81,17 @@ void TGCodeSender::RunProgram() {
     Messages.Add(QStringLiteral("GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE"));
     return;
   }
+  // The state word stays "Idle" until the next report: a second touch on
+  // Run must not start the program again behind the first.
+  if (Status == gcsRun || Status == gcsHold || Status == gcsToolChange || Streaming) {
+    Messages.Add(QStringLiteral("GSENDER: THE PROGRAM IS ALREADY RUNNING"));
+    return;
+  }
+  if (!CNC->PendingCommands.empty() || StoppingMachine()) {
+    Messages.Add(QStringLiteral(
+        "GSENDER: THE CONTROLLER HAS NOT ANSWERED EVERY COMMAND YET, RUN NOT STARTED"));
+    return;
+  }
   if (Lines.empty()) {
     Messages.Add(QStringLiteral("GSENDER: NO GCODE LOADED"));
     return;
@@ -67,7 +99,9 @@ void TGCodeSender::RunProgram() {
   Messages.Add(QStringLiteral("GSENDER: GCODE RUNNING"));
   SetStatus(gcsRun);
   Streaming = true;
+  RunFailed = false;
   ToolChangeState = tcsNone;
+  ToolSync = TToolSync::None;
   CurrentLine = 0;
   StartTime = QDateTime::currentDateTime();
   SingleStep = false;
@@ -78,7 +112,9 @@ void TGCodeSender::RunFromCurrentLine() {
   if (!CNC || Lines.empty() || CurrentLine < 0 || CurrentLine >= LineCount()) return;
   SetStatus(gcsRun);
   Streaming = true;
+  RunFailed = false;
   ToolChangeState = tcsNone;
+  ToolSync = TToolSync::None;
   StartTime = QDateTime::currentDateTime();
   SendNextLines();
 }
@@ -112,6 +148,14 @@ void TGCodeSender::RunPassTurns() {
       return;
     }
     std::string cleaned = StripGCodeText(Lines[size_t(CurrentLine)].Text);
+    const size_t controllerByte = FindControllerByte(cleaned);
+    if (controllerByte != std::string::npos) {
+      StopRun(QStringLiteral("GSENDER: LINE %1 HOLDS BYTE %2, WHICH THE CONTROLLER WOULD TAKE AS A "
+                             "COMMAND OF ITS OWN, RUN STOPPED")
+                  .arg(Lines[size_t(CurrentLine)].NumberText(),
+                       ByteText(static_cast<unsigned char>(cleaned[controllerByte]))));
+      return;
+    }
     if (IsToolLine(cleaned)) {
       const TToolStep step =
           ToolStep(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())));
@@ -125,6 +169,7 @@ void TGCodeSender::RunPassTurns() {
       // The tool line the stream waited at was edited into another line:
       // the change is forgotten and the line goes out like any other.
       ToolChangeState = tcsNone;
+      ToolSync = TToolSync::None;
     }
 
     if (cleaned.empty()) {
@@ -149,41 +194,18 @@ void TGCodeSender::RunPassTurns() {
 }
 
 TGCodeSender::TToolStep TGCodeSender::ToolStep(const QString& cleaned) {
-  if (SingleStep) ToolChangeState = tcsWaiting;
+  // A one-line play prompts again each time it plays the tool line.
+  if (SingleStep && ToolChangeState != tcsWaiting && ToolChangeState != tcsPrompting) {
+    ToolChangeState = tcsWaiting;
+    ToolSync = TToolSync::None;
+  }
   switch (ToolChangeState) {
     case tcsNone:
       ToolChangeState = tcsWaiting;
-      // With lines pending, their acknowledgements bring the stream back
-      // here; with nothing pending none would come, so ask at once.
-      if (!CNC->PendingCommands.empty()) return TToolStep::EndPass;
+      ToolSync = TToolSync::None;
       [[fallthrough]];
-    case tcsWaiting: {
-      if (!CNC->PendingCommands.empty()) return TToolStep::EndPass;
-      ToolChangeState = tcsPrompting;
-      PromptHoldLingers = true;
-      bool changed = false;
-      try {
-        changed = OnToolChangeRequest && OnToolChangeRequest(cleaned);
-      } catch (...) {
-        ToolChangeState = tcsAbandoned;
-        StopRun(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
-        throw;
-      }
-      if (changed) {
-        ToolChangeState = tcsConfirmed;
-        return TToolStep::NextTurn;
-      }
-      ToolChangeState = tcsAbandoned;
-      // The prompt's refusal stops the run; make sure it is stopped even
-      // when no prompt was there to do it.
-      if (Status != gcsStop) {
-        EndTime = QDateTime::currentDateTime();
-        SetStatus(gcsStop);
-      }
-      Streaming = false;
-      Messages.Add(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
-      return TToolStep::EndPass;
-    }
+    case tcsWaiting:
+      return PromptWhenAtRest(cleaned);
     case tcsPrompting:
       return TToolStep::EndPass;
     case tcsConfirmed:
@@ -194,6 +216,55 @@ TGCodeSender::TToolStep TGCodeSender::ToolStep(const QString& cleaned) {
       Messages.Add(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
       return TToolStep::EndPass;
   }
+  return TToolStep::EndPass;
+}
+
+// The offsets of a tool change are worked out from the machine's position,
+// so the machine must be at rest and its position fresh: every line before
+// the tool line answered, then "G4 P0", whose "ok" comes only when the
+// planner is empty, then a status report taken after that "ok" showing the
+// controller Idle (FollowMachine). Only then is the operator asked.
+TGCodeSender::TToolStep TGCodeSender::PromptWhenAtRest(const QString& cleaned) {
+  switch (ToolSync) {
+    case TToolSync::None:
+      // A one-line play does not wait for earlier answers: the "G4 P0"
+      // queues behind them and answers after them.
+      if (!SingleStep && !CNC->PendingCommands.empty()) return TToolStep::EndPass;
+      // Refused by the budget: the next answer comes back here.
+      if (CNC->SendCommand(QStringLiteral("G4 P0"), QLatin1String(ToolSyncTag)))
+        ToolSync = TToolSync::Dwell;
+      return TToolStep::EndPass;
+    case TToolSync::Dwell:
+    case TToolSync::Report:
+      return TToolStep::EndPass;
+    case TToolSync::Settled:
+      break;
+  }
+  ToolSync = TToolSync::None;
+  ToolChangeState = tcsPrompting;
+  bool changed = false;
+  try {
+    changed = OnToolChangeRequest && OnToolChangeRequest(cleaned);
+  } catch (...) {
+    ToolChangeState = tcsAbandoned;
+    StopRun(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
+    throw;
+  }
+  // A run stopped while the prompt was open (lost connection, reset) does
+  // not go on, whatever the answer.
+  if (changed && Streaming) {
+    ToolChangeState = tcsConfirmed;
+    return TToolStep::NextTurn;
+  }
+  ToolChangeState = tcsAbandoned;
+  // The prompt's refusal stops the run; make sure it is stopped even
+  // when no prompt was there to do it.
+  if (Status != gcsStop) {
+    EndTime = QDateTime::currentDateTime();
+    SetStatus(gcsStop);
+  }
+  Streaming = false;
+  Messages.Add(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
   return TToolStep::EndPass;
 }
 
@@ -225,29 +296,51 @@ void TGCodeSender::HandleOk(const QString& tag, const QString& line) {
     if (OnHomed) OnHomed();
     SetStatus(gcsIdle);
   }
-  if (SingleStep) SetStatus(gcsIdle);
+  if (tag == QLatin1String(ToolSyncTag) && ToolChangeState == tcsWaiting &&
+      ToolSync == TToolSync::Dwell) {
+    // The planner is empty; a report asked for now shows where it stopped.
+    ToolSync = TToolSync::Report;
+    if (CNC) CNC->SendRealtime('?');
+  }
+  // A one-line play of a tool line goes on through its own "G4 P0".
+  if (SingleStep && ToolChangeState != tcsWaiting) SetStatus(gcsIdle);
   if (Status == gcsRun) SendNextLines();
 }
 
-void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const TMLT* catalog) {
-  if (Streaming) EndTime = QDateTime::currentDateTime();
-  SetStatus(gcsStop);
-  Streaming = false;
+void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const TMLT* catalog,
+                                 bool isError) {
+  const bool programLine = IsProgramTag(tag) && StaleProgramAnswers == 0;
   RecordResponse(tag, line);
-  StaleProgramAnswers = 0;  // the link has dropped every pending entry
   const QString code = ExtractField(u':', line, 2);
   const QString text = catalog ? catalog->Lookup(code) : QStringLiteral("<?%1?>").arg(code);
   const QString message = QStringLiteral("Line %1 - %2 (%3)").arg(tag, line, text);
-  Messages.Add(message);
   Log.Add(message);
+  // Later failures of a stopped run's lines follow from the first: its
+  // message stays the newest.
+  if (RunFailed && programLine) return;
+  const bool runOnMachine =
+      Streaming || PendingProgramLines() > 0 ||
+      (programLine && (Status == gcsRun || Status == gcsHold || Status == gcsFinish));
+  if (runOnMachine) {
+    RunFailed = true;
+    if (Streaming || Status == gcsFinish || Status == gcsHold)
+      EndTime = QDateTime::currentDateTime();
+  }
+  SetStatus(gcsStop);
+  Streaming = false;
+  Messages.Add(message);
+  // The controller would go on with the lines it has buffered: the machine
+  // is held at once and the controller reset when the hold is complete.
+  // An alarm has stopped the machine already.
+  if (runOnMachine && isError && !StoppingMachine()) StopMachine();
 }
 
 void TGCodeSender::HandleError(const QString& tag, const QString& line) {
-  HandleFailure(tag, line, ErrorCatalog.get());
+  HandleFailure(tag, line, ErrorCatalog.get(), true);
 }
 
 void TGCodeSender::HandleAlarm(const QString& tag, const QString& line) {
-  HandleFailure(tag, line, AlarmCatalog.get());
+  HandleFailure(tag, line, AlarmCatalog.get(), false);
 }
 
 void TGCodeSender::HandleMessage(const QString& line) {
@@ -267,9 +360,17 @@ void TGCodeSender::HandleSent(const QString& text) {
 void TGCodeSender::HandleLine(const QString& line) {
   if (line.contains(QLatin1String("Grbl"))) {
     // The controller greets after every reset: its G92 offset is gone, and
-    // so is every line it had buffered.
+    // so is every line it had buffered. A reset that stopped the machine
+    // after a failure was asked for; any other stops a run under way.
     CurrentTool = NoTool;
-    InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"));
+    if (MachineStop == TMachineStop::Resetting) {
+      Streaming = false;
+    } else {
+      InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"));
+    }
+    if (CNC) CNC->PendingCommands.clear();
+    StaleProgramAnswers = 0;
+    ForgetMachineWaits();
   }
   if (!ShowState && line.contains(u'<') && line.contains(u'>')) return;
   Log.Add(line);
@@ -281,8 +382,24 @@ void TGCodeSender::HandleConnectionLost(const QString& reason) {
   InterruptRun(QStringLiteral("GSENDER: CONNECTION TO THE CONTROLLER LOST"));
   if (CNC) CNC->PendingCommands.clear();
   StaleProgramAnswers = 0;
+  ForgetMachineWaits();
   if (Status == gcsHome || Status == gcsRun || Status == gcsHold) SetStatus(gcsStop);
   Streaming = false;
+}
+
+void TGCodeSender::HandleWriteFault(const QString&, bool lineCut) {
+  if (Streaming) {
+    StopRun(QStringLiteral("GSENDER: WRITING TO THE CONTROLLER FAILED, RUN STOPPED AT LINE %1")
+                .arg(CurrentLine));
+    RunFailed = true;
+  }
+  if (!lineCut || StoppingMachine()) return;
+  // The controller holds the first part of a line and would join it to the
+  // next: only a reset drops it, and a reset keeps the position only in a
+  // completed hold.
+  Messages.Add(QStringLiteral(
+      "GSENDER: A COMMAND WENT OUT ONLY IN PART, THE MACHINE IS HELD AND THE CONTROLLER RESET"));
+  StopMachine();
 }
 
 // Stops a run whose remaining answers will never come: the message names
@@ -296,6 +413,13 @@ void TGCodeSender::InterruptRun(const QString& what) {
   SetStatus(gcsStop);
   Streaming = false;
   Messages.Add(QStringLiteral("%1, RUN STOPPED AT LINE %2").arg(what, line));
+}
+
+// After a reset or a lost connection nothing that was awaited will come.
+void TGCodeSender::ForgetMachineWaits() {
+  MachineStop = TMachineStop::None;
+  Resume = TResume::None;
+  ToolSync = TToolSync::None;
 }
 
 QString TGCodeSender::FirstUnansweredLine() const {
@@ -323,15 +447,115 @@ qsizetype TGCodeSender::PendingProgramLines() const {
 
 void TGCodeSender::HandleStatusReport(const QString& report) {
   if (OnStatusUpdate) OnStatusUpdate(report);
+  FollowMachine();
+}
+
+// What the sender waits for in the controller's reports: the completed
+// hold that allows a reset or a resume, and the machine at rest before a
+// tool change.
+void TGCodeSender::FollowMachine() {
+  if (!CNC) return;
+  const QString state = CNC->State;
+  FollowStop(state);
+  FollowResume(state);
+  if (ToolChangeState == tcsWaiting && ToolSync == TToolSync::Report &&
+      state == QLatin1String("Idle")) {
+    ToolSync = TToolSync::Settled;
+    SendNextLines();
+  }
+}
+
+void TGCodeSender::StopMachine() {
+  if (!CNC || !CNC->Connected()) return;  // nothing can reach the machine
+  Resume = TResume::None;
+  MachineStop = TMachineStop::Holding;
+  // The reset will drop whatever reaches the controller before it.
+  CNC->HoldLinesUntilGreeting();
+  // A hold under way or complete needs no second "!".
+  if (!IsHold(CNC->State) && !AtRestInHold(CNC->State)) CNC->SendRealtime('!');
+  FollowStop(CNC->State);
+}
+
+void TGCodeSender::FollowStop(const QString& state) {
+  if (MachineStop != TMachineStop::Holding) return;
+  if (AtRestInHold(state)) {
+    // The reset drops what the controller has buffered; the pending entries
+    // go at its greeting (HandleLine).
+    MachineStop = TMachineStop::Resetting;
+    CNC->SendRealtime(char(0x18));
+  } else if (state == QLatin1String("Alarm") || state == QLatin1String("Check") ||
+             state == QLatin1String("Sleep")) {
+    // Nothing moves in these states and a hold never comes; the lines still
+    // buffered are answered without running.
+    MachineStop = TMachineStop::None;
+    CNC->ReleaseLines();
+  }
+}
+
+void TGCodeSender::RequestResume() {
+  if (!CNC) return;
+  ResumeTries = 0;
+  if (CNC->State == QLatin1String("Hold:0")) {
+    SendResume();
+    return;
+  }
+  // The hold is still under way (or its reports wait behind a prompt).
+  Resume = TResume::Waiting;
+  ResumeSince = Clock();
+}
+
+void TGCodeSender::SendResume() {
+  CNC->SendRealtime('~');
+  Resume = TResume::Sent;
+  ResumeSince = Clock();
+  ResumeReports = 0;
+  ++ResumeTries;
+}
+
+void TGCodeSender::FollowResume(const QString& state) {
+  switch (Resume) {
+    case TResume::None:
+      return;
+    case TResume::Waiting:
+      if (state == QLatin1String("Hold:0")) {
+        SendResume();
+      } else if (!IsHold(state) && Clock() - ResumeSince > ResumeWaitMs) {
+        Resume = TResume::None;  // no hold came to resume
+      }
+      return;
+    case TResume::Sent:
+      if (!IsHold(state)) {
+        Resume = TResume::None;  // the controller goes on
+        return;
+      }
+      // Reports taken just after the "~" may have been made before it.
+      ++ResumeReports;
+      if (ResumeReports < 2 || Clock() - ResumeSince < ResumeCheckMs) return;
+      if (state == QLatin1String("Hold:0") && ResumeTries < 2) {
+        SendResume();
+        return;
+      }
+      Resume = TResume::None;
+      ShowHold();
+      return;
+  }
+}
+
+bool TGCodeSender::HoldIsNews() const {
+  // A hold caused by the tool-change prompt itself does not count, nor the
+  // hold of a resume or a stop under way.
+  return (ToolChangeState == tcsNone || ToolChangeState == tcsWaiting) && Resume == TResume::None &&
+         !StoppingMachine();
+}
+
+void TGCodeSender::ShowHold() {
+  if (ToolChangeState != tcsPrompting) SetStatus(gcsHold);
 }
 
 void TGCodeSender::HandleStateChanged() {
   if (!CNC) return;
   const QString& state = CNC->State;
-  const bool hold = state == QLatin1String("Hold:0") || state == QLatin1String("Hold:1");
-  if (!hold) PromptHoldLingers = false;
-  if (hold && !PromptHoldLingers && (ToolChangeState == tcsNone || ToolChangeState == tcsWaiting))
-    SetStatus(gcsHold);
+  if (IsHold(state) && HoldIsNews()) SetStatus(gcsHold);
   if (state == QLatin1String("Alarm")) SetStatus(gcsAlarm);
 }
 
@@ -350,4 +574,7 @@ void TGCodeSender::ConnectLink() {
   CNC->OnStatusReport = [this](const QString& report) { HandleStatusReport(report); };
   CNC->OnStateChanged = [this] { HandleStateChanged(); };
   CNC->OnConnectionLost = [this](const QString& reason) { HandleConnectionLost(reason); };
+  CNC->OnWriteFault = [this](const QString& problem, bool lineCut) {
+    HandleWriteFault(problem, lineCut);
+  };
 }

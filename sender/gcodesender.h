@@ -84,6 +84,9 @@ class TGCodeSender {
   QTimer StatusTimer;   // 200 ms, made disabled; tick = PollStatus
   QDateTime StartTime;  // null before the first run
   QDateTime EndTime;
+  // Monotonic milliseconds, for the waits on the controller's reports after
+  // a resume; tests may put a manual clock here.
+  std::function<qint64()> Clock;
 
   // ---- Events
   std::function<void(const QString& report)> OnStatusUpdate;
@@ -98,7 +101,9 @@ class TGCodeSender {
   // Replaces the program with the file's lines and answers true. A missing
   // file changes nothing and answers false; so does a load while a program
   // is being streamed (with a message). Throws TFileError when the file
-  // exists but cannot be read; the program in memory is then unchanged.
+  // exists but cannot be read or is no regular file; the program in memory
+  // is then unchanged. Lines holding bytes the controller would act on by
+  // itself (FindControllerByte) are named in a message.
   bool LoadProgram(const QString& fileName);
   // Writes every line's Text with CR LF, replacing the file atomically.
   // Throws TFileError; the file and the program are then unchanged.
@@ -110,6 +115,8 @@ class TGCodeSender {
   qsizetype LineCount() const { return qsizetype(Lines.size()); }
 
   // ---- Streaming
+  // Refused (with a message) unless the controller is Idle, no run is under
+  // way, nothing is pending and no stop is being carried out.
   void RunProgram();
   void RunFromCurrentLine();
   void SendNextLines();
@@ -131,8 +138,12 @@ class TGCodeSender {
   void HandleStatusReport(const QString& report);
   void HandleStateChanged();
   // Wired to TCNC::OnConnectionLost: the reason goes to Messages and Log, a
-  // run under way stops with a message naming the first unanswered line.
+  // run under way stops with a message naming the first unanswered line, a
+  // tool change under way is abandoned.
   void HandleConnectionLost(const QString& reason);
+  // Wired to TCNC::OnWriteFault: a run under way stops; a line written only
+  // in part is dropped by holding the machine and resetting the controller.
+  void HandleWriteFault(const QString& problem, bool lineCut);
   void PollStatus();
   // A program run is under way (started and neither finished nor stopped;
   // also while holding).
@@ -140,11 +151,17 @@ class TGCodeSender {
   // Assigns the handlers above to the link's slots (all but OnStateShown and
   // OnLinkProblem, which belong to the main screen).
   void ConnectLink();
+  // The machine is being stopped: held, then reset once the hold is
+  // complete, and the pending commands dropped at the reset's greeting.
+  bool StoppingMachine() const { return MachineStop != TMachineStop::None; }
 
   // ---- Queued commands
   void Home();
   void KillAlarm();
   void RequestBuildInfo();
+  // Refused with a message when the text holds a line break or a character
+  // that would not reach the controller as typed (outside Latin-1, or 0x80
+  // and above and 0x18, which it takes as real-time commands).
   void SendUserCommand(const QString& text);
   // "$J=G91 G21 <axisWords> F<feed>" in mm and mm/min; true when handed to
   // the link (state Idle or Jog, a finite feed of 0 or more, budget room).
@@ -159,11 +176,20 @@ class TGCodeSender {
 
   // ---- Real-time commands
   void FeedHold();
-  // Also carries a held program run on when no acknowledgement is left to
-  // do it; never starts a program that was not running.
+  // Resumes: "~" goes out once the controller reports the hold complete
+  // ("Hold:0"), since it ignores a resume while still decelerating; should
+  // it still report the hold shortly after, "~" is sent once more, then the
+  // hold is shown. Also carries a held program run on when no
+  // acknowledgement is left to do it; never starts a program that was not
+  // running: a finished run goes back to gcsFinish.
   void CycleStart();
   void ResumeAndStop();
+  // At once, also while the machine moves (which loses its position).
   void SoftReset();
+  // Stops a run on the machine: holds, and resets the controller only when
+  // the hold is complete, which keeps the position; the pending commands
+  // keep their entries until that reset's greeting.
+  void StopAfterHold();
   void ToggleSpindleStop();
   void JogCancel();
   void SetRapidOverride(int percent);  // 100, 50 or 25
@@ -171,36 +197,73 @@ class TGCodeSender {
   void SpindleOverrideStep(int code);
 
   // ---- Tools
-  // Reads the tool file and sets ReferenceTool. Throws TFileError: a file
-  // that cannot be read leaves the table as it was; a file with bad lines
-  // gives the tools of its good lines. ReferenceTool is set all the same.
+  // Reads the tool file and sets ReferenceTool. Throws TFileError when the
+  // file cannot be read (the table stays as it was). Bad lines are named in
+  // a message; the tools of the good lines are used, and the bad lines are
+  // written back unchanged, in place, by SaveTools.
   void LoadTools(const QString& fileName);
   void SaveTools(const QString& fileName) const;
   TCNCToolPtr ToolByNumber(int number) const;
-  void ApplyToolOffset(const TCNCToolPtr& tool);
+  // Makes the tool current once its G92 line is queued; answers whether the
+  // tool's offsets are in force (also when it was current already). A line
+  // the link refuses leaves the current tool, with a message saying why.
+  bool ApplyToolOffset(const TCNCToolPtr& tool);
   void ApplyToolAt(qsizetype index);
   // The G92 line that ApplyToolOffset sends for tool, or an empty text when it
   // sends nothing (no tool, empty ID, or the tool already in force).
   QString ToolOffsetCommand(const TCNCTool* tool) const;
+  TSkippedToolLines SkippedToolLines;  // bad lines of the tool file, kept for saving
+
+  // Tag of the "G4 P0" that brings the machine to rest before a tool change.
+  static constexpr const char* ToolSyncTag = "#toolsync";
+  // A resume is checked this long (and two reports) after "~" was sent.
+  static constexpr qint64 ResumeCheckMs = 600;
+  // A resume waits this long for the hold it is to end.
+  static constexpr qint64 ResumeWaitMs = 3000;
 
  private:
   enum class TToolStep { EndPass, NextTurn, SendLine };
+  // Before a tool change the machine comes to rest: "G4 P0" (its "ok" comes
+  // when the planner is empty), then a status report taken after it.
+  enum class TToolSync { None, Dwell, Report, Settled };
+  enum class TResume { None, Waiting, Sent };
+  enum class TMachineStop { None, Holding, Resetting };
   TToolStep ToolStep(const QString& cleaned);
+  TToolStep PromptWhenAtRest(const QString& cleaned);
+  void FollowMachine();
+  void FollowStop(const QString& state);
+  void FollowResume(const QString& state);
+  void RequestResume();
+  void SendResume();
+  void StopMachine();
+  void ShowHold();
+  bool HoldIsNews() const;
   void RunPassTurns();
   void StopRun(const QString& message);
-  void HandleFailure(const QString& tag, const QString& line, const TMLT* catalog);
+  void HandleFailure(const QString& tag, const QString& line, const TMLT* catalog, bool isError);
   QString FirstUnansweredLine() const;
   qsizetype PendingProgramLines() const;
   void RecordResponse(const QString& tag, const QString& line);
   void InterruptRun(const QString& what);
+  void ForgetMachineWaits();
+  // Why the link refused to queue command, for the operator.
+  QString RefusalReason(const QString& command) const;
   void SetReferenceTool();
+  void ReportUnsendableLines();
 
   bool Streaming = false;  // a program run is under way (set by the run operations)
-  // The tool-change prompt held the controller ("!") and resumed it ("~").
-  // Reports of that hold may still be waiting in the port when the prompt
-  // closes; they are stale and must not raise the hold notice. Cleared by
-  // the first report that shows the controller out of the hold.
-  bool PromptHoldLingers = false;
+  // The run was stopped by an error or alarm: answers still due for its
+  // lines are recorded and logged, but raise no message of their own.
+  bool RunFailed = false;
+  TToolSync ToolSync = TToolSync::None;
+  TMachineStop MachineStop = TMachineStop::None;
+  // A resume asked for: waiting for the completed hold, or "~" sent. Hold
+  // reports are expected then and raise no hold notice.
+  TResume Resume = TResume::None;
+  qint64 ResumeSince = 0;
+  int ResumeReports = 0;  // reports taken since "~" was sent
+  int ResumeTries = 0;
+  TGCodeSenderStatus StatusBeforeHold = gcsIdle;
   bool InPass = false;     // a sending pass is running
   bool PassAgain = false;  // a pass was asked for while one was running
   // Answers still due for lines of the program loaded before the present one.

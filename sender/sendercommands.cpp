@@ -38,7 +38,33 @@ void TGCodeSender::RequestBuildInfo() {
 }
 
 void TGCodeSender::SendUserCommand(const QString& text) {
-  if (CNC && !StateIs(CNC, "Run")) CNC->SendCommand(text, QStringLiteral("#user"));
+  if (!CNC || StateIs(CNC, "Run")) return;
+  // One queue entry must be one line, and every character must reach the
+  // controller as typed: a line break would make two lines under one entry,
+  // a character beyond Latin-1 would go out as "?" (a status request), and
+  // the bytes 0x80 and above and 0x18 are real-time commands.
+  if (text.contains(u'\n') || text.contains(u'\r')) {
+    Messages.Add(QStringLiteral("GSENDER: COMMAND NOT SENT, IT HOLDS A LINE BREAK"));
+    return;
+  }
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80 && c.unicode() != 0x18) continue;
+    Messages.Add(QStringLiteral("GSENDER: COMMAND NOT SENT, THE CHARACTER '%1' (U+%2) CANNOT GO "
+                                "TO THE CONTROLLER")
+                     .arg(c)
+                     .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
+    return;
+  }
+  if (!CNC->SendCommand(text, QStringLiteral("#user")))
+    Messages.Add(QStringLiteral("GSENDER: COMMAND NOT SENT: %1").arg(RefusalReason(text)));
+}
+
+QString TGCodeSender::RefusalReason(const QString& command) const {
+  if (!CNC || !CNC->Connected()) return QStringLiteral("THERE IS NO CONNECTION TO THE CONTROLLER");
+  if (CNC->LinesHeldBack()) return QStringLiteral("THE CONTROLLER IS BEING STOPPED AND RESET");
+  if (command.size() >= TCNC::CommandBudget - CNC->PendingLength())
+    return QStringLiteral("THE CONTROLLER IS STILL BUSY, TRY AGAIN WHEN IT HAS ANSWERED");
+  return QStringLiteral("IT COULD NOT BE WRITTEN TO THE CONTROLLER");
 }
 
 // G21 in the jog line itself: a program that left the controller in inches
@@ -84,29 +110,38 @@ void TGCodeSender::SpindleStop() {
 // ---- Real-time commands
 
 void TGCodeSender::FeedHold() {
+  Resume = TResume::None;  // this hold is the operator's: nothing resumes it by itself
   if (CNC) CNC->SendRealtime('!');
-  SetStatus(gcsHold);
+  // A machine being stopped is held already and is reset next.
+  if (!StoppingMachine()) SetStatus(gcsHold);
 }
 
 void TGCodeSender::CycleStart() {
-  if (CNC) CNC->SendRealtime('~');
-  SetStatus(gcsRun);
+  if (StoppingMachine()) return;  // the reset that ends the stop must come first
+  RequestResume();
+  if (Streaming) {
+    SetStatus(gcsRun);
+  } else if (Status == gcsHold) {
+    // Nothing streams: back to what the hold interrupted (a finished run
+    // stays finished, a held jog idle).
+    SetStatus(StatusBeforeHold == gcsRun || StatusBeforeHold == gcsHold ? gcsIdle
+                                                                        : StatusBeforeHold);
+  }
   // Lines sent before the hold may all have been acknowledged while holding;
   // then no acknowledgement would come to carry the run on.
   SendNextLines();
 }
 
 void TGCodeSender::ResumeAndStop() {
-  if (CNC) {
-    CNC->SendRealtime('~');
-    CNC->PendingCommands.clear();
-  }
+  RequestResume();
+  if (CNC) CNC->PendingCommands.clear();
   StaleProgramAnswers = 0;
   EndTime = QDateTime::currentDateTime();
   SetStatus(gcsStop);
 }
 
 void TGCodeSender::SoftReset() {
+  ForgetMachineWaits();
   if (CNC) {
     CNC->SendRealtime(char(0x18));
     CNC->PendingCommands.clear();
@@ -115,6 +150,13 @@ void TGCodeSender::SoftReset() {
   CurrentTool = NoTool;
   EndTime = QDateTime::currentDateTime();
   SetStatus(gcsStop);
+}
+
+void TGCodeSender::StopAfterHold() {
+  if (Streaming || Status == gcsHold) EndTime = QDateTime::currentDateTime();
+  SetStatus(gcsStop);
+  Streaming = false;
+  if (!StoppingMachine()) StopMachine();
 }
 
 void TGCodeSender::ToggleSpindleStop() {

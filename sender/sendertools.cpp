@@ -3,13 +3,14 @@
 #include "gcodesender.h"
 
 void TGCodeSender::LoadTools(const QString& fileName) {
-  try {
-    LoadToolFile(fileName, ToolPictureFolder, Tools);
-  } catch (...) {
-    SetReferenceTool();  // from the tools that could be read
-    throw;
-  }
+  const QStringList problems = LoadToolFile(fileName, ToolPictureFolder, Tools, SkippedToolLines);
   SetReferenceTool();
+  if (problems.isEmpty()) return;
+  QString message = QStringLiteral("GSENDER: %1").arg(problems.first());
+  if (problems.size() > 1)
+    message += QStringLiteral(", and %1 more bad lines").arg(problems.size() - 1);
+  Messages.Add(message +
+               QStringLiteral("; bad lines hold no tool and stay in the file as they are"));
 }
 
 void TGCodeSender::SetReferenceTool() {
@@ -21,7 +22,7 @@ void TGCodeSender::SetReferenceTool() {
 }
 
 void TGCodeSender::SaveTools(const QString& fileName) const {
-  SaveToolFile(fileName, Tools);
+  SaveToolFile(fileName, Tools, SkippedToolLines);
 }
 
 TCNCToolPtr TGCodeSender::ToolByNumber(int number) const {
@@ -36,9 +37,9 @@ QString TGCodeSender::ToolOffsetCommand(const TCNCTool* tool) const {
     // First tool after start-up or a reset: the reference tool's offsets
     // come on top of the new tool's.
     const TAxisTriple reference = ReferenceTool ? ReferenceTool->Offset : TAxisTriple();
-    position = AddTriples(AddTriples(CNC->WorkPos, reference), tool->Offset);
+    position = AddTriples(AddTriples(CNC->CurrentWorkPos(), reference), tool->Offset);
   } else if (tool->ID != current.ID) {
-    position = SubtractTriples(AddTriples(CNC->WorkPos, tool->Offset), current.Offset);
+    position = SubtractTriples(AddTriples(CNC->CurrentWorkPos(), tool->Offset), current.Offset);
   } else {
     return QString();
   }
@@ -46,11 +47,18 @@ QString TGCodeSender::ToolOffsetCommand(const TCNCTool* tool) const {
       .arg(FloatToStrC(position.X, 3), FloatToStrC(position.Y, 3), FloatToStrC(position.Z, 3));
 }
 
-void TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
+bool TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
+  if (!tool || tool->ID.isEmpty() || !CNC) return false;
   const QString command = ToolOffsetCommand(tool.get());
-  if (command.isEmpty()) return;
-  CNC->SendCommand(command, QStringLiteral("#tooloffset") + tool->ID);
-  CurrentTool = tool;
+  if (command.isEmpty()) return true;  // in force already
+  if (CNC->SendCommand(command, QStringLiteral("#tooloffset") + tool->ID)) {
+    CurrentTool = tool;
+    return true;
+  }
+  const QString why = RefusalReason(command);
+  Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET, ITS OFFSET LINE WAS NOT SENT: %2")
+                   .arg(tool->ID, why));
+  return false;
 }
 
 void TGCodeSender::ApplyToolAt(qsizetype index) {

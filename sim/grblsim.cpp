@@ -642,6 +642,9 @@ std::array<double, 3> TGrblSim::WorkPos() const {
   const TVec3 pos = d->StepPos();
   return {pos[0] - wco[0], pos[1] - wco[1], pos[2] - wco[2]};
 }
+std::array<double, 3> TGrblSim::WorkOffset() const {
+  return d->WorkOffset();
+}
 int TGrblSim::PlannerBlocks() const {
   return d->m_blockCount;
 }

@@ -89,6 +89,8 @@ class TGrblSim {
   QString StateText() const;  // the state word of the status report, e.g. "Hold:0"
   std::array<double, 3> MachinePos() const;
   std::array<double, 3> WorkPos() const;
+  // The work offset in force (G54..G59 + G92 + tool length), as WCO reports it.
+  std::array<double, 3> WorkOffset() const;
   int PlannerBlocks() const;  // blocks in the planner, the running one included
   int RxBytesUsed() const;    // bytes in the 128-byte receive buffer
   int FeedOverride() const;

@@ -122,10 +122,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption rejectM6(
       QStringLiteral("reject-m6"),
       QStringLiteral("Answer M6 with error:20 as the stock firmware does."));
+  const QCommandLineOption noReset(
+      QStringLiteral("no-reset-on-open"),
+      QStringLiteral("A board without the reset on DTR: no greeting when the port opens."));
   const QCommandLineOption quiet(QStringLiteral("quiet"),
                                  QStringLiteral("Do not log client opens and closes."));
   parser.addOptions({link, timeFactor, baud, lineWork, homing, set, pins, name, errorLine,
-                     alarmLine, dropLine, slow, noMist, rejectM6, quiet});
+                     alarmLine, dropLine, slow, noMist, rejectM6, noReset, quiet});
   parser.process(app);
 
   auto fail = [](const QString& text) {
@@ -145,6 +148,7 @@ int main(int argc, char** argv) {
   options.LinkPath = parser.value(link);
   options.Build.Mist = !parser.isSet(noMist);
   options.Build.AcceptM6 = !parser.isSet(rejectM6);
+  options.ResetOnOpen = !parser.isSet(noReset);
 
   TSimPty sim(options);
   TGrblSim& model = sim.Model();
@@ -185,9 +189,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const bool logClients = !parser.isSet(quiet);
-  sim.OnClientOpened = [logClients] {
+  sim.OnClientOpened = [logClients, reset = options.ResetOnOpen] {
     if (logClients)
-      std::fprintf(stderr, "velmora-sim: client opened the port; reset and greeting\n");
+      std::fprintf(stderr, "velmora-sim: client opened the port%s\n",
+                   reset ? "; reset and greeting" : "");
   };
   sim.OnClientClosed = [logClients] {
     if (logClients) std::fprintf(stderr, "velmora-sim: client closed the port\n");

@@ -243,7 +243,7 @@ void TSimPty::TImpl::Booted() {
   m_booting = false;
   if (!m_connected || m_master < 0) return;
   m_inWireFree = m_outWireFree = Now();
-  m_model.PowerUp();
+  if (m_options.ResetOnOpen) m_model.PowerUp();
   m_readNotifier->setEnabled(true);
   OnReadable();  // what the client sent meanwhile reaches the started firmware
 }

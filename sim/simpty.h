@@ -37,6 +37,9 @@ struct TSimOptions {
   int Baud = 0;           // bytes per second = Baud / 10 in each direction; 0 unpaced
   double LineWorkMs = 0;  // real time the firmware spends on every line
   QString LinkPath;       // when set, a symbolic link to the slave is made there
+  // A board that resets when the port opens (DTR) greets then; one that does
+  // not stays as it was, silent until asked.
+  bool ResetOnOpen = true;
   TSimBuild Build;
 };
 

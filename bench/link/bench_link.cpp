@@ -26,7 +26,7 @@ class TBenchPort : public TComPort {
   void Close() override {}
   bool Connected() const override { return true; }
   QString Name() const override { return QStringLiteral("bench"); }
-  bool Write(const QByteArray&) override { return true; }
+  qint64 Write(const QByteArray& data) override { return data.size(); }
   QByteArray ReadAll() override {
     QByteArray data;
     data.swap(Waiting);

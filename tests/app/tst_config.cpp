@@ -22,6 +22,7 @@
 #include "inifile.h"
 #include "panelfixture.h"
 #include "picturebutton.h"
+#include "readoutlabel.h"
 #include "trackbar.h"
 
 namespace {
@@ -62,6 +63,7 @@ class TestConfig : public QObject {
   void missingDataFile_data();
   void missingDataFile();
   void inputDialogsAtStartUp();
+  void badToolLineDoesNotStopStartUp();
 };
 
 void TestConfig::defaultsWithoutFile() {
@@ -216,6 +218,31 @@ void TestConfig::inputDialogsAtStartUp() {
   QCOMPARE(main->frmNumInput->Keyboard->Layouts.size(), 1);
   QCOMPARE(main->frmInputString->Keyboard->Layouts.size(), 4);
   QVERIFY(main->frmInputString->Keyboard->Animate);
+}
+
+// Only a data file that cannot be opened ends the start. A blank or
+// malformed line of the tool file is reported on the main screen, and the
+// tools of the good lines are there.
+void TestConfig::badToolLineDoesNotStopStartUp() {
+  QTemporaryDir work;
+  const QString home = QDir::currentPath();
+  for (const char* name : {"grbl_settings.txt", "grbl_error.txt", "grbl_alarm.txt", "grbl_opt.txt",
+                           "kbdlayout.txt", "kbdnumpad.txt"})
+    QVERIFY(QFile::copy(name, work.filePath(name)));
+  QFile tools(work.filePath("grbl_tools.txt"));
+  QVERIFY(tools.open(QIODevice::WriteOnly));
+  tools.write("TBS|Base|0,0,0|\r\nT1|Facing|1.25,0,-2.4|\r\n\r\nT2|Roughing|0.8,0,-12.5|\r\n");
+  tools.close();
+  QVERIFY(QDir::setCurrent(work.path()));
+  TBoxSeen seen;
+  AnswerBox(seen);
+  TPanelFixture panel;
+  QDir::setCurrent(home);
+  QVERIFY2(!panel.Main->Terminated, qPrintable(panel.Main->TerminateReason));
+  QVERIFY(seen.text.isEmpty());
+  QCOMPARE(panel.Main->GCodeSender->Tools.size(), size_t(3));
+  QVERIFY2(panel.Main->lblError->text().contains(QStringLiteral("grbl_tools.txt: line 3 ('')")),
+           qPrintable(panel.Main->lblError->text()));
 }
 
 QTEST_MAIN(TestConfig)

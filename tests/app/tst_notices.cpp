@@ -35,6 +35,8 @@ class TestNotices : public QObject {
   void coolantButtons();
   void runRefused_data();
   void runRefused();
+  void lostConnectionClosesSendingNotices_data();
+  void lostConnectionClosesSendingNotices();
   void windowsShowTheirTitle();
   void panelBesideReadout();
   void dragByLabel();
@@ -55,20 +57,39 @@ void MakeIdle(TPanelFixture& panel, const QString& accessories = {}) {
 
 }  // namespace
 
+// The controller reports the hold as decelerating (Hold:1) or complete
+// (Hold:0) when the operator answers. Continue's "~" and Stop's reset wait
+// for the completed hold: the firmware ignores a resume while decelerating,
+// and a reset then loses the position.
 void TestNotices::holdNotice_data() {
   QTest::addColumn<QString>("answer");
+  QTest::addColumn<QString>("state");
   QTest::addColumn<QByteArray>("written");
+  QTest::addColumn<QByteArray>("writtenOnHoldComplete");
   QTest::addColumn<int>("status");
-  QTest::newRow("continue resumes") << "continue" << QByteArray("!~") << int(gcsRun);
-  QTest::newRow("stop resets") << "stop" << QByteArray("!\x18") << int(gcsStop);
-  QTest::newRow("closing resets like stop") << "close" << QByteArray("!\x18") << int(gcsStop);
+  QTest::newRow("continue resumes") << "continue"
+                                    << "Hold:0" << QByteArray("!~") << QByteArray() << int(gcsIdle);
+  QTest::newRow("continue while decelerating")
+      << "continue"
+      << "Hold:1" << QByteArray("!") << QByteArray("~") << int(gcsIdle);
+  QTest::newRow("stop resets") << "stop"
+                               << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
+  QTest::newRow("stop while decelerating")
+      << "stop"
+      << "Hold:1" << QByteArray("!") << QByteArray("\x18") << int(gcsStop);
+  QTest::newRow("closing resets like stop")
+      << "close"
+      << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
   QTest::newRow("spindle stop keeps the notice open")
-      << "spindle" << QByteArray("!\x9e~") << int(gcsRun);
+      << "spindle"
+      << "Hold:0" << QByteArray("!\x9e~") << QByteArray() << int(gcsIdle);
 }
 
 void TestNotices::holdNotice() {
   QFETCH(QString, answer);
+  QFETCH(QString, state);
   QFETCH(QByteArray, written);
+  QFETCH(QByteArray, writtenOnHoldComplete);
   QFETCH(int, status);
   TPanelFixture panel;
   MakeIdle(panel);
@@ -76,6 +97,7 @@ void TestNotices::holdNotice() {
   bool openAfterSpindleStop = false;
   AnswerNextModal([&](QWidget* modal) {
     QCOMPARE(modal, hold);
+    panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0>").arg(state)});
     if (answer == "continue") hold->btnContinue->click();
     if (answer == "stop") hold->btnStop->click();
     if (answer == "close") hold->close();
@@ -88,6 +110,8 @@ void TestNotices::holdNotice() {
   panel.Main->btnStopGCode->click();  // returns when the notice is answered
   QCOMPARE(panel.TakeWritten(), written);
   QCOMPARE(int(panel.Main->GCodeSender->Status), status);
+  panel.Receive({QStringLiteral("<Hold:0|MPos:0,0,0|FS:0,0>")});
+  QCOMPARE(panel.TakeWritten(), writtenOnHoldComplete);
   QCOMPARE(openAfterSpindleStop, answer == "spindle");
   QCOMPARE(hold->windowTitle(), QStringLiteral("Hold Dialog"));
 }
@@ -186,6 +210,7 @@ void TestNotices::toolChangePrompt() {
     QCOMPARE(clientHeight, 378);
   }
   QCOMPARE(clientHeight, buttonsRect.bottom() + 1);
+  panel.Receive({QStringLiteral("<Hold:0|MPos:0,0,0|FS:0,0>")});  // the "~" waits for this
   QCOMPARE(panel.TakeWritten(), written);
   if (!answer) QCOMPARE(int(panel.Main->GCodeSender->Status), int(gcsStop));
 }
@@ -307,6 +332,46 @@ void TestNotices::runRefused() {
   panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0>").arg(state)});
   panel.Main->btnRunGCode->click();
   QCOMPARE(panel.Main->lblError->text(), message);
+}
+
+// A lost connection closes every open notice whose buttons would send: the
+// tool change is abandoned (the new tool is not made current), the hold and
+// reset notices go away; nothing is written any more.
+void TestNotices::lostConnectionClosesSendingNotices_data() {
+  QTest::addColumn<QString>("notice");
+  QTest::newRow("tool-change prompt") << "tool";
+  QTest::newRow("hold notice") << "hold";
+  QTest::newRow("reset notice") << "reset";
+}
+
+void TestNotices::lostConnectionClosesSendingNotices() {
+  QFETCH(QString, notice);
+  TPanelFixture panel;
+  MakeIdle(panel);
+  bool openAfterLoss = true;
+  QWidget* opened = nullptr;
+  AnswerNextModal([&](QWidget* modal) {
+    opened = modal;
+    panel.Port->Lose(QStringLiteral("device removed"));
+    openAfterLoss = modal->isVisible();
+  });
+  if (notice == "tool") {
+    QVERIFY(!panel.Main->ToolChangeRequest(QStringLiteral("T2")));
+    QCOMPARE(opened, static_cast<QWidget*>(panel.Main->frmToolChange));
+    QCOMPARE(panel.Main->GCodeSender->CurrentTool, panel.Main->GCodeSender->NoTool);
+  } else if (notice == "hold") {
+    panel.Main->btnStopGCode->click();
+    QCOMPARE(opened, static_cast<QWidget*>(panel.Main->frmHoldDialog));
+  } else {
+    panel.Main->CNC->SendCommand(QStringLiteral("G0X1"), QStringLiteral("3"));
+    panel.Receive({"ALARM:1", "[MSG:Reset to continue]"});
+    QCOMPARE(opened, static_cast<QWidget*>(panel.Main->frmReset));
+  }
+  QVERIFY(!openAfterLoss);
+  panel.TakeWritten();
+  panel.Main->GCodeSender->CycleStart();
+  QVERIFY(panel.TakeWritten().isEmpty());
+  QVERIFY(panel.Main->CNC->PendingCommands.empty());
 }
 
 void TestNotices::windowsShowTheirTitle() {

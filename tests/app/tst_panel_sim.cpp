@@ -69,6 +69,9 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   TSimOptions options;
   options.TimeFactor = 100;
   TSimPty sim(options);
+  // Every target of the program and of its tool offsets is a whole step,
+  // so the firmware's programmed position and its reported one agree.
+  for (int axis = 0; axis < 3; ++axis) sim.Model().SetSetting(100 + axis, 1000);
   QString error;
   QVERIFY2(sim.Start(&error), qPrintable(error));
 
@@ -136,6 +139,22 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   QVERIFY(main->lblXLimit->isHidden() && main->lblDoor->isHidden());
   QVERIFY(main->StatusPicture.size() == QSize(651, 419));
   QCOMPARE(sim.Model().OverflowCount(), 0);
+
+  // The machine itself, worked out by hand from the shipped tool table
+  // (TBS 0; T1 X 1.25 Z -2.4; T2 X 0.8 Z -12.5; T3 X -0.35 Z -8.15): T1 is
+  // asked for at work X0 Z0 with no offset, T2 at X0 Z0 with T1's, T3 at X0
+  // Z-0.5 with T2's; the last offset is the negative of T3's, and the
+  // program ends at work X0 Z0.
+  const QStringList received = sim.Model().LinesReceived();
+  QCOMPARE(received.filter(QStringLiteral("G92")),
+           QStringList({"G92 X1.250 Y0.000 Z-2.400", "G92 X-0.450 Y0.000 Z-10.100",
+                        "G92 X-1.150 Y0.000 Z3.850"}));
+  const std::array<double, 3> offset = sim.Model().WorkOffset();
+  const std::array<double, 3> position = sim.Model().MachinePos();
+  QVERIFY(std::abs(offset[0] - 0.35) < 0.001 && std::abs(offset[1]) < 0.001 &&
+          std::abs(offset[2] - 8.15) < 0.001);
+  QVERIFY(std::abs(position[0] - 0.35) < 0.001 && std::abs(position[1]) < 0.001 &&
+          std::abs(position[2] - 8.15) < 0.001);
 
   main->GCodeSender->StatusTimer.stop();
   main->Button1Click();  // keeps the settings, as the panel does when closed

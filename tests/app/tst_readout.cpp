@@ -288,9 +288,9 @@ void TestReadout::progressAndPendingCommand() {
   QCOMPARE(panel.Main->lblGCodeInfo->text(), QStringLiteral("Line 2 of 4 GCode sent (50.0%)"));
   QCOMPARE(panel.Main->lblCurrentGRBLGCode->text(), QStringLiteral("G1X10Z-2 (12)"));
 
-  // An error clears the queue: the line is empty at the next refresh.
+  // An error answers its own command; the next one pending is shown.
   panel.Receive({"error:20", "<Idle|MPos:0,0,0|FS:0,0>"});
-  QCOMPARE(panel.Main->lblCurrentGRBLGCode->text(), QString());
+  QCOMPARE(panel.Main->lblCurrentGRBLGCode->text(), QStringLiteral("$H (#home)"));
   QVERIFY(panel.Main->lblError->text().startsWith(QStringLiteral("Line 12 - error:20 (")));
 }
 

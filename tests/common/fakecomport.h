@@ -18,10 +18,17 @@ class TFakeComPort : public TComPort {
   void Close() override { IsOpen = false; }
   bool Connected() const override { return IsOpen; }
   QString Name() const override { return PortName; }
-  bool Write(const QByteArray& data) override {
-    if (!IsOpen || FailWrites) return false;
+  qint64 Write(const QByteArray& data) override {
+    if (!IsOpen || FailWrites) return 0;
+    if (TakeAtMost >= 0 && data.size() > TakeAtMost) {
+      // The device takes the first bytes, then times out.
+      Written += data.left(TakeAtMost);
+      const qint64 taken = TakeAtMost;
+      TakeAtMost = -1;
+      return taken;
+    }
     Written += data;
-    return true;
+    return data.size();
   }
   QByteArray ReadAll() override {
     QByteArray data;
@@ -61,6 +68,7 @@ class TFakeComPort : public TComPort {
   bool IsOpen = false;
   bool CanOpen = true;
   bool FailWrites = false;
+  qint64 TakeAtMost = -1;  // >= 0: the next longer write stops after that many bytes
   int Opens = 0;
 };
 
@@ -89,5 +97,8 @@ inline void RecordEvents(TCNC& cnc, QStringList& events) {
   };
   cnc.OnLinkProblem = [&events](const QString& problem) {
     events << QStringLiteral("Problem:") + problem;
+  };
+  cnc.OnWriteFault = [&events](const QString&, bool lineCut) {
+    events << (lineCut ? QStringLiteral("WriteFault:cut") : QStringLiteral("WriteFault"));
   };
 }

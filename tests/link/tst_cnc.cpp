@@ -96,12 +96,14 @@ class TestCNC : public QObject {
     QTest::newRow("ok inside a version line")
         << "[VER:1.1h.20190825:Brooklyn]" << QStringList{"#buildinfo"}
         << QStringList{"Ok:#buildinfo:[VER:1.1h.20190825:Brooklyn]"} << 0;
-    QTest::newRow("error clears all")
-        << "error:20" << QStringList{"1", "2", "3"} << QStringList{"Error:1:error:20"} << 0;
+    // The controller answers every line once: the lines after a failing one
+    // keep their entries for their own answers.
+    QTest::newRow("error answers the oldest only")
+        << "error:20" << QStringList{"1", "2", "3"} << QStringList{"Error:1:error:20"} << 2;
     QTest::newRow("error without pending dropped")
         << "error:20" << QStringList{} << QStringList{} << 0;
-    QTest::newRow("alarm clears all")
-        << "ALARM:1" << QStringList{"5", "6", "7"} << QStringList{"Alarm:5:ALARM:1"} << 0;
+    QTest::newRow("alarm answers no line")
+        << "ALARM:1" << QStringList{"5", "6", "7"} << QStringList{"Alarm:5:ALARM:1"} << 3;
     QTest::newRow("alarm without pending dropped")
         << "ALARM:1" << QStringList{} << QStringList{} << 0;
     QTest::newRow("message only") << "[MSG:Pgm End]" << QStringList{"1"}
@@ -213,6 +215,8 @@ class TestCNC : public QObject {
     QCOMPARE(link.Events, QStringList{"Ok:3:ok"});
   }
 
+  // A closed port writes nothing, and a command is not queued: an entry
+  // that can never be written would take the answer of a later one.
   void closedPortWritesNothing() {
     TFakeComPort port;
     port.CanOpen = false;
@@ -222,8 +226,8 @@ class TestCNC : public QObject {
     cnc.Ready = true;
     cnc.SendLine("G0 X1");
     cnc.SendRealtime('!');
-    QVERIFY(cnc.SendCommand("G0 X2", "1"));
-    QCOMPARE(cnc.PendingCommands.size(), size_t(1));
+    QVERIFY(!cnc.SendCommand("G0 X2", "1"));
+    QVERIFY(cnc.PendingCommands.empty());
     QVERIFY(port.Written.isEmpty());
     QVERIFY(events.isEmpty());
   }
@@ -259,11 +263,121 @@ class TestCNC : public QObject {
     TLink link;
     link.Port.FailWrites = true;
     link.Cnc.SendLine("G0 X1");
-    QCOMPARE(link.Events.size(), 1);
+    QCOMPARE(link.Events.size(), 2);
     QVERIFY(link.Events.first().startsWith("Problem:"));
     QVERIFY(link.Events.first().contains("G0 X1"));
     QVERIFY(link.Events.first().contains("fake0"));
     QVERIFY(link.Events.first().contains("device busy"));
+    QCOMPARE(link.Events[1], QString("WriteFault"));
+  }
+
+  // A command the port refuses is not queued: no answer will come for it.
+  // A command the port takes only in part leaves the first part in the
+  // controller, which would join it to the next line: no line goes out
+  // until the controller has greeted again after a reset.
+  void refusedAndCutWrites() {
+    TLink link;
+    link.Pend({"1"});
+    link.Port.FailWrites = true;
+    QVERIFY(!link.Cnc.SendCommand("G0 X1", "2"));
+    QCOMPARE(link.Cnc.PendingCommands.size(), size_t(1));
+    QCOMPARE(link.Events.last(), QString("WriteFault"));
+    QVERIFY(!link.Cnc.LineCut);
+
+    link.Port.FailWrites = false;
+    link.Port.TakeAtMost = 3;
+    QVERIFY(!link.Cnc.SendCommand("G1 X-5 Z-1", "3"));
+    QCOMPARE(link.Port.Written, QByteArray("G1 "));
+    QCOMPARE(link.Cnc.PendingCommands.size(), size_t(1));
+    QCOMPARE(link.Events.last(), QString("WriteFault:cut"));
+    QVERIFY(link.Events[link.Events.size() - 2].contains("3 of the 11 bytes"));
+
+    link.Events.clear();
+    QVERIFY(!link.Cnc.SendCommand("G0 X0", "4"));
+    link.Cnc.SendLine("$$");
+    QCOMPARE(link.Port.Written, QByteArray("G1 "));
+    link.Cnc.SendRealtime('!');  // real-time bytes still go: they stop the machine
+    link.Cnc.SendRealtime(char(0x18));
+    QCOMPARE(link.Port.Written, QByteArray("G1 !\x18"));
+    link.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QVERIFY(link.Cnc.SendCommand("G0 X0", "4"));
+    QVERIFY(link.Port.Written.endsWith("G0 X0\n"));
+  }
+
+  // After the soft-reset byte the controller drops what reaches it while it
+  // starts again: lines wait for its greeting.
+  void linesWaitForTheGreetingAfterAReset() {
+    TLink link;
+    link.Cnc.SendRealtime(char(0x18));
+    QVERIFY(link.Cnc.HeldUntilGreeting);
+    QVERIFY(!link.Cnc.SendCommand("M8", "#flood"));
+    QVERIFY(link.Cnc.PendingCommands.empty());
+    QCOMPARE(link.Port.Written, QByteArray("\x18"));
+    link.Port.Receive("ok\r\n\r\nGrbl 1.1h ['$' for help]\r\n");
+    QVERIFY(link.Cnc.SendCommand("M8", "#flood"));
+    QCOMPARE(link.Port.Written, QByteArray("\x18M8\n"));
+  }
+
+  // Setting writes still waiting are dropped, with a message, when the
+  // controller is reset or greets, and when the connection is lost: they
+  // must not go out later behind unrelated commands.
+  void waitingSettingWritesDropped_data() {
+    QTest::addColumn<QString>("event");
+    QTest::newRow("soft reset") << "reset";
+    QTest::newRow("greeting") << "greeting";
+    QTest::newRow("connection lost") << "lost";
+  }
+  void waitingSettingWritesDropped() {
+    QFETCH(QString, event);
+    TLink link;
+    for (const char* line : {"0|a|u||10", "1|b|u||25", "2|c|u||0"})
+      link.Cnc.Settings.emplace_back(QString::fromLatin1(line));
+    link.Cnc.WriteSettings();
+    QCOMPARE(link.Port.TakeLines(), QStringList{"$0=10"});
+    QCOMPARE(link.Cnc.SettingWritesWaiting(), size_t(2));
+    if (event == "reset") link.Cnc.SendRealtime(char(0x18));
+    if (event == "greeting") link.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    if (event == "lost") link.Port.Lose("gone");
+    QCOMPARE(link.Cnc.SettingWritesWaiting(), size_t(0));
+    const QStringList problems = link.Events.filter("Problem:");
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().contains("$1=25, $2=0"), qPrintable(problems.first()));
+    link.Port.Written.clear();
+    link.Port.Receive("ok\r\n");  // the answer to $0=10 sends nothing more
+    QVERIFY(link.Port.Written.isEmpty());
+  }
+
+  // A board that does not reset when the port opens never greets: one
+  // status request goes out, and the report that answers it lets the link
+  // go on as after a greeting. Nothing more is sent when nothing answers.
+  void silentBoardIsAskedForItsStatus() {
+    TLink link(false);
+    link.Cnc.Settings.emplace_back(QStringLiteral("0|Step pulse|usec||"));
+    QVERIFY(link.Cnc.GreetingTimer.isActive());
+    QCOMPARE(link.Cnc.GreetingTimer.interval(), TCNC::GreetingWaitMs);
+    link.Cnc.GreetingTimer.start(10);
+    QTRY_COMPARE(link.Port.Written, QByteArray("?"));
+    QVERIFY(!link.Cnc.Ready);
+    QTest::qWait(50);
+    QCOMPARE(link.Port.Written, QByteArray("?"));
+    link.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+    QVERIFY(link.Cnc.Ready);
+    QCOMPARE(link.Port.WrittenLines(), (QStringList{"?$$"}));
+
+    TLink greeted(false);
+    greeted.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QVERIFY(!greeted.Cnc.GreetingTimer.isActive());
+  }
+
+  // A report whose "WCO:" changed derives WorkPos from the offset before;
+  // the tool offsets need the position with the new one.
+  void currentWorkPosUsesTheNewestOffset() {
+    TLink link;
+    link.Port.Receive("<Idle|MPos:-10.000,0.000,-5.000|FS:0,0|WCO:-1.250,0.000,2.500>\r\n");
+    QCOMPARE(link.Cnc.WorkPos, (TAxisTriple{-10, 0, -5}));
+    QCOMPARE(link.Cnc.CurrentWorkPos(), (TAxisTriple{-8.75, 0, -7.5}));
+    link.Port.Receive("<Idle|WPos:3.000,0.000,4.000|FS:0,0>\r\n");
+    QCOMPARE(link.Cnc.CurrentWorkPos(), (TAxisTriple{3, 0, 4}));
   }
 
   void startupConversation() {

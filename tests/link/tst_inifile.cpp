@@ -180,6 +180,13 @@ class TestIniFile : public QObject {
     QTest::newRow("indented key keeps its spelling") << QByteArray("[A]\n  Key = 1\n") << "a"
                                                      << "KEY"
                                                      << "2" << QByteArray("[A]\n  Key =2\n");
+    // The first line break of the file is a lone CR; the blank line after
+    // the section ends in LF. The added key must not take a CR that would
+    // join that LF into one break and swallow the blank line.
+    QTest::newRow("mixed line breaks keep the blank line")
+        << QByteArray("; top\r[Main]\r\nA=1\r\n\n[Jog]\nX=2\n") << "Main"
+        << "B"
+        << "3" << QByteArray("; top\r[Main]\r\nA=1\r\nB=3\r\n\n[Jog]\nX=2\n");
     QTest::newRow("empty value") << QByteArray("[A]\nK=1\n") << "A"
                                  << "K"
                                  << "" << QByteArray("[A]\nK=\n");

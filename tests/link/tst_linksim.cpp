@@ -23,7 +23,7 @@ const char* const FixtureSettings =
     "132|Z maximum travel|mm||\n";
 
 struct TSession {
-  TSession() {
+  explicit TSession(bool resetOnOpen = true) : Sim(Options(resetOnOpen)) {
     Sim.Model().SetBuildInfo("Lathe");
     QString error;
     Started = Sim.Start(&error);
@@ -37,6 +37,11 @@ struct TSession {
     Cnc->OnStatusReport = [this](const QString&) { ++Reports; };
     Cnc->OnConnectionLost = [this](const QString& reason) { Lost << reason; };
     Cnc->OnLinkProblem = [this](const QString& problem) { Problems << problem; };
+  }
+  static TSimOptions Options(bool resetOnOpen) {
+    TSimOptions options;
+    options.ResetOnOpen = resetOnOpen;
+    return options;
   }
   // The status poll of the sender.
   void StartPolling() {
@@ -73,6 +78,21 @@ class TestLinkSim : public QObject {
   }
 
  private slots:
+  // A board that does not reset when the port opens never greets: a few
+  // seconds later one status request goes out, the report proves the
+  // controller is there, and the link goes on as after a greeting.
+  void boardThatNeverGreets() {
+    TSession s(false);
+    QVERIFY2(s.Started, qPrintable(s.Error));
+    s.Cnc->LoadSettingDescriptions(SettingsFile());
+    s.Cnc->GreetingTimer.start(200);  // instead of the few seconds of the panel
+    QTRY_VERIFY_WITH_TIMEOUT(s.Cnc->Ready, Patience);
+    QVERIFY(s.Lines.filter("Grbl").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(s.Cnc->SettingsPhase, quint8(2), Patience);
+    QVERIFY(s.Sim.Model().LinesReceived().contains("$$"));
+    QCOMPARE(s.Sim.ClientOpens(), 1);
+  }
+
   void startupConversation() {
     TSession s;
     QVERIFY2(s.Started, qPrintable(s.Error));

@@ -36,6 +36,12 @@ class TestMLT : public QObject {
                                            << "<?99?>";
     QTest::newRow("last line wins") << QByteArray("L|T\nV|first\nV|second\n") << 1 << "V"
                                     << "second";
+    // The catalogs are 8-bit text in the Windows-1251 code page.
+    QTest::newRow("Windows-1251 text")
+        << QByteArray(
+               "code|text\n20|\xcd\xe5\xef\xee\xe4\xe4\xe5\xf0\xe6\xe8\xe2\xe0\xe5\xec\xe0\xff "
+               "\xea\xee\xec\xe0\xed\xe4\xe0\n")
+        << 1 << "20" << QString::fromUtf8("Неподдерживаемая команда");
     QTest::newRow("header matches too") << QByteArray("code|text\n") << 1 << "code"
                                         << "text";
     QTest::newRow("line without bar") << QByteArray("code|text\n7\n") << 1 << "7"

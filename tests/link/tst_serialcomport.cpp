@@ -82,7 +82,8 @@ class TestSerialComPort : public QObject {
     TSerialComPort port(On(pty.Path));
     QVERIFY(port.Open());
     port.WriteTimeoutMs = 100;
-    QVERIFY(!port.Write(QByteArray(1 << 20, 'x')));
+    const QByteArray big(1 << 20, 'x');
+    QVERIFY(port.Write(big) < big.size());
     QVERIFY(port.ErrorText().contains("took no data"));
     QVERIFY(port.Connected());
   }

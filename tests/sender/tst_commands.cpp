@@ -97,7 +97,8 @@ class TestCommands : public QObject {
     row("SpindleCCW", "Idle", "M4\n", "#spindleccw");
     row("SpindleStop", "Run", "M5\n", "#spindlestop");
     row("FeedHold", "Run", "!", "", gcsHold);
-    row("CycleStart", "Hold:0", "~", "", gcsRun);
+    // Nothing streams: a finished run held and continued stays finished.
+    row("CycleStart", "Hold:0", "~", "", gcsFinish);
     row("ResumeAndStop", "Hold:0", "~", "", gcsStop);
     row("SoftReset", "Run", "\x18", "", gcsStop);
     row("PollStatus", "Alarm", "?", "");

@@ -146,6 +146,19 @@ class TestProgram : public QObject {
     QCOMPARE(Texts(sender), QStringList{"G0 X1"});
   }
 
+  // A device never ends: loading one is refused at once with its name.
+  void deviceIsRefused() {
+    TGCodeSender sender;
+    QString message;
+    try {
+      sender.LoadProgram(QStringLiteral("/dev/zero"));
+    } catch (const TFileError& error) {
+      message = QString::fromStdString(error.what());
+    }
+    QCOMPARE(message, QStringLiteral("/dev/zero: is not a regular file"));
+    QCOMPARE(sender.LineCount(), 0);
+  }
+
   void savingWritesEditedTextsWithCrLf() {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.nc");

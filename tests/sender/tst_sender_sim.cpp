@@ -23,11 +23,13 @@ struct TSimRig {
   QTemporaryDir Dir;
   QStringList OkTags;  // every acknowledgement's tag, in order of arrival
 
-  explicit TSimRig(double timeFactor) : Sim(Options(timeFactor)) {}
+  explicit TSimRig(double timeFactor, double lineWorkMs = 0)
+      : Sim(Options(timeFactor, lineWorkMs)) {}
 
-  static TSimOptions Options(double timeFactor) {
+  static TSimOptions Options(double timeFactor, double lineWorkMs) {
     TSimOptions options;
     options.TimeFactor = timeFactor;
+    options.LineWorkMs = lineWorkMs;
     return options;
   }
 
@@ -94,6 +96,26 @@ QByteArray Moves(int count, const char* feed = "F3000") {
   return program;
 }
 
+// 1000 steps/mm, so that every target of three decimals is a whole step,
+// and rapids of 2000 mm/min, so that a run in real time stays short.
+void WholeStepsAndQuickMoves(TGrblSim& model) {
+  for (int axis = 0; axis < 3; ++axis) {
+    model.SetSetting(100 + axis, 1000);
+    model.SetSetting(110 + axis, 2000);
+  }
+}
+
+bool Near(const std::array<double, 3>& actual, const std::array<double, 3>& expected) {
+  for (size_t i = 0; i < 3; ++i) {
+    if (std::abs(actual[i] - expected[i]) > 0.001) {
+      qWarning("got %.4f,%.4f,%.4f expected %.4f,%.4f,%.4f", actual[0], actual[1], actual[2],
+               expected[0], expected[1], expected[2]);
+      return false;
+    }
+  }
+  return true;
+}
+
 QStringList Cleaned(const TGCodeSender& sender) {
   QStringList lines;
   for (const TGCodeLine& line : sender.Lines) lines << TGCodeSender::StripGCodeLine(line);
@@ -125,84 +147,135 @@ class TestSenderSim : public QObject {
     QVERIFY(rig.Sender.Log.Count() <= 10000);
   }
 
-  // Each tool line opens the prompt only after everything before it was
-  // acknowledged; the prompt runs a nested event loop as a modal dialog does
-  // while the status poll goes on; the G92 line reaches the controller
-  // before the tool line.
-  void toolChangesConfirmedFromAPrompt() {
-    TSimRig rig(1000);
+  // The program and the shipped tool table, against the simulator:
+  // after the run the simulator's own work offset and machine position are
+  // those worked out by hand from the tool offsets. The tool-change prompt
+  // holds the machine ("!") and is confirmed 100 ms after it opens.
+  //
+  // By hand (reference tool TBS at 0, T1 X 1.25 Z -2.4, T2 X 0.8 Z -12.5):
+  // at T1 the machine stands at X-10 Z-5 (no offset yet): G92 Z-7.4,
+  // so the offset is Z2.4; the next two moves end at work X-30 Z-20,
+  // machine Z-17.6; at T2: G92 X(-30+0.8-1.25) Z(-20-12.5+2.4) =
+  // Z-30.1, offset Z12.5; the last move ends at machine
+  // Z-7.5. (1000 steps/mm make every target a whole step, so the
+  // firmware's programmed position and its reported one agree.)
+  void toolChangeOffsetsOnTheMachine_data() {
+    QTest::addColumn<double>("timeFactor");
+    QTest::newRow("real time") << 1.0;
+    QTest::newRow("fast") << 50.0;
+  }
+  void toolChangeOffsetsOnTheMachine() {
+    QFETCH(double, timeFactor);
+    TSimRig rig(timeFactor);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
     START_RIG(rig);
-    auto tool = [](const char* id, double x, double z) {
-      auto t = std::make_shared<TCNCTool>();
-      t->ID = QString::fromLatin1(id);
-      t->Offset = {x, 0, z};
-      return t;
-    };
-    rig.Sender.Tools = {tool("TBS", 0.5, 1), tool("T1", 1.25, -2.4), tool("T2", 0.8, -12.5)};
-    rig.Sender.ReferenceTool = rig.Sender.Tools[0];
-    rig.Load("G0 X10 Z0\nT1 (facing)\nG1 X5 F500\nG1 Z-1\nM06 T2\nG1 X4\n");
-    QStringList prompts;
-    QStringList expectedG92;
+    rig.Sender.LoadTools(QStringLiteral("grbl_tools.txt"));
+    rig.Load("G0 X-10 Z-5\nT1\nG0 X-10 Z-5\nG0 X-30 Z-20\nT2\nG0 X-30 Z-20\n");
+    QStringList statesAtPrompt;
     rig.Sender.OnToolChangeRequest = [&](const QString& line) {
-      prompts << line;
-      [&] { QVERIFY(rig.CNC->PendingCommands.empty()); }();
+      statesAtPrompt << rig.Sim.Model().StateText();
       rig.CNC->SendRealtime('!');
-      QEventLoop prompt;  // the operator takes a moment
-      QTimer::singleShot(300, &prompt, &QEventLoop::quit);
+      QEventLoop prompt;  // the operator confirms 100 ms after the prompt opens
+      QTimer::singleShot(100, &prompt, &QEventLoop::quit);
       prompt.exec();
-      const TCNCToolPtr next = rig.Sender.ToolByNumber(ToolNumber(line));
-      const bool first = rig.Sender.CurrentTool->ID.isEmpty();
-      const TAxisTriple base = first ? rig.Sender.ReferenceTool->Offset
-                                     : TAxisTriple{-rig.Sender.CurrentTool->Offset.X, 0,
-                                                   -rig.Sender.CurrentTool->Offset.Z};
-      const TAxisTriple p = AddTriples(AddTriples(rig.CNC->WorkPos, base), next->Offset);
-      expectedG92 << QStringLiteral("G92 X%1 Y%2 Z%3")
-                         .arg(FloatToStrC(p.X, 3), FloatToStrC(p.Y, 3), FloatToStrC(p.Z, 3));
-      rig.Sender.ApplyToolOffset(next);
+      rig.Sender.ApplyToolOffset(rig.Sender.ToolByNumber(ToolNumber(line)));
       rig.Sender.CycleStart();
       return true;
     };
-    // The reports of the hold the prompt caused are taken after the answer;
-    // that hold was resumed by the answer and raises no hold notice.
+    int holdNotices = 0;
+    rig.Sender.OnSenderStatusChange = [&] {
+      if (rig.Sender.Status == gcsHold) ++holdNotices;
+    };
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
+                                 rig.Sim.Model().StateText() == QLatin1String("Idle") &&
+                                 rig.Sim.Model().PlannerBlocks() == 0,
+                             Timeout);
+    QCOMPARE(statesAtPrompt, QStringList({"Idle", "Idle"}));  // at rest when asked
+    QCOMPARE(holdNotices, 0);
+    QCOMPARE(rig.TakeReceived(), QStringList({"G0X-10Z-5", "G4 P0", "G92 X-8.750 Y0.000 Z-7.400",
+                                              "T1", "G0X-10Z-5", "G0X-30Z-20", "G4 P0",
+                                              "G92 X-30.450 Y0.000 Z-30.100", "T2", "G0X-30Z-20"}));
+    QVERIFY(Near(rig.Sim.Model().WorkOffset(), {-0.8, 0, 12.5}));
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {-30.8, 0, -7.5}));
+    QVERIFY(Near(rig.Sim.Model().WorkPos(), {-30, 0, -20}));
+  }
+
+  // The operator holds the run with the stop button and touches Continue
+  // 100 ms later, while the machine still slows down (Hold:1), when the
+  // firmware ignores "~". The resume goes out once the hold is complete,
+  // and the run ends where the program says.
+  void continueWhileStillDeceleratingCompletesTheRun() {
+    TSimRig rig(1);
+    rig.Sim.Model().SetSetting(122, 20);
+    START_RIG(rig);
+    rig.Load("G1 Z-8 F600\nG1 Z-2\n");
+    QString stateAtContinue;
     int holdNotices = 0;
     rig.Sender.OnSenderStatusChange = [&] {
       if (rig.Sender.Status != gcsHold) return;
       ++holdNotices;
-      QTimer::singleShot(50, [&rig] { rig.Sender.CycleStart(); });
+      QTimer::singleShot(100, [&] {
+        stateAtContinue = rig.Sim.Model().StateText();
+        rig.Sender.CycleStart();
+      });
     };
     rig.Sender.RunProgram();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty(), Timeout);
-    QCOMPARE(prompts, QStringList({"T1", "M06T2"}));
-    QCOMPARE(holdNotices, 0);
-    QCOMPARE(rig.TakeReceived(), QStringList({"G0X10Z0", expectedG92[0], "T1", "G1X5F500", "G1Z-1",
-                                              expectedG92[1], "M06T2", "G1X4"}));
-    QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T2"));
-    QCOMPARE(rig.Sender.Messages.All().count(QStringLiteral("GSENDER: TOOLCHANGE COMPLETE")), 2);
-    // The hold the prompt caused was answered by the resume: the controller
-    // runs on and ends idle, and the sender saw no stop.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.CNC->State, QStringLiteral("Idle"), Timeout);
-    for (const TGCodeLine& line : rig.Sender.Lines) QVERIFY(line.ResponseIsOk());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sim.Model().MachinePos()[2] < -1, Timeout);
+    rig.Sender.FeedHold();
+    QTRY_VERIFY_WITH_TIMEOUT(!stateAtContinue.isEmpty(), Timeout);
+    QCOMPARE(stateAtContinue, QStringLiteral("Hold:1"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.Sim.Model().StateText() == QLatin1String("Idle") && rig.CNC->PendingCommands.empty(),
+        Timeout);
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {0, 0, -2}));
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+    QCOMPARE(holdNotices, 1);
   }
 
-  void injectedErrorStopsWithTheCatalogText() {
-    TSimRig rig(1000);
+  // An error on line 5 of 30 stops the machine: held at once, reset in the
+  // completed hold (no alarm, the position is kept), and nothing after the
+  // lines already in the controller runs: every line moves Z 1 mm further,
+  // so no line after the failing one may take Z below line 4's -5. A
+  // command the operator sends meanwhile is not sent, for the reset would
+  // drop it, so it cannot take another line's answer; the next one gets its
+  // own.
+  void errorStopsTheMachine() {
+    TSimRig rig(10, 20);
     START_RIG(rig);
-    rig.Load(Moves(200));
-    rig.Sim.Model().Faults().ErrorLine = rig.Sim.Model().LineCount() + 5;
+    QByteArray program;
+    for (int i = 1; i <= 30; ++i) program += "G1 Z-" + QByteArray::number(i) + ".000 F300\n";
+    rig.Load(program);
+    rig.Sim.Model().Faults().ErrorLine = rig.Sim.Model().LineCount() + 6;
+    QStringList duringStop;
+    rig.CNC->OnError = [&](const QString& tag, const QString& line) {
+      rig.Sender.HandleError(tag, line);
+      QTimer::singleShot(0, [&] {
+        rig.Sender.SendUserCommand(QStringLiteral("M61"));
+        duringStop << rig.Sender.LastMessage();
+      });
+    };
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
-    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("Line 4 - error:20 (Unsupported command)"));
-    QCOMPARE(rig.Sender.Lines[4].Response(), QStringLiteral("error:20"));
-    QVERIFY(rig.Sender.Lines[3].ResponseIsOk());
-    QVERIFY(rig.CNC->PendingCommands.empty());
-    const qsizetype stoppedAt = rig.Sender.CurrentLine;
-    QVERIFY(stoppedAt < 200);
-    // Nothing more is sent; the lines already in the controller finish.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Sim.Model().LinesReceived().size(), stoppedAt, Timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Sim.Model().PlannerBlocks(), 0, Timeout);
-    QCOMPARE(rig.Sender.CurrentLine, stoppedAt);
-    QCOMPARE(rig.Sender.Status, gcsStop);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.Sender.StoppingMachine() && rig.CNC->PendingCommands.empty() &&
+                                 rig.Sim.Model().StateText() == QLatin1String("Idle"),
+                             Timeout);
+    QCOMPARE(rig.Sender.Messages.All().filter(QStringLiteral("error:")),
+             QStringList({"Line 5 - error:20 (Unsupported command)"}));
+    QCOMPARE(duringStop, QStringList({"GSENDER: COMMAND NOT SENT: THE CONTROLLER IS BEING "
+                                      "STOPPED AND RESET"}));
+    QCOMPARE(rig.Sim.Model().PlannerBlocks(), 0);
+    const double z = rig.Sim.Model().MachinePos()[2];
+    QVERIFY2(z >= -5.0 - 1e-9 && z < 0, qPrintable(QString::number(z)));
+    QVERIFY(!rig.Sender.Log.Lines().join(u'\n').contains(QStringLiteral("ALARM")));
+    QVERIFY(!rig.Sender.Log.Lines().contains(QStringLiteral("ok (#user)")));
+
+    rig.Sender.SendUserCommand(QStringLiteral("M61"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.LastMessage(),
+                              QStringLiteral("Line #user - error:20 (Unsupported command)"),
+                              Timeout);
+    QCOMPARE(rig.Sim.Model().MachinePos()[2], z);
   }
 
   void feedHoldAndResumeMidRun() {

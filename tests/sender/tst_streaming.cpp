@@ -62,34 +62,73 @@ class TestStreaming : public QObject {
     QVERIFY(rig.CNC.PendingCommands.empty());
   }
 
-  void errorStopsTheRunWithTheCatalogText() {
+  // An error stops the run on the machine too: "!" at once; every line
+  // still in the controller keeps its entry and gets its own answer; the
+  // controller is reset only once the hold is complete (the position is
+  // kept), and the queue is emptied at that reset's greeting. The error's
+  // message stays the newest, and the next command gets its own answer.
+  void errorHoldsTheMachineThenResetsIt() {
     TSenderRig rig;
     rig.Load(LongLines(20));
     rig.Sender.RunProgram();
     rig.Ok(5);
     const qsizetype sent = rig.Sender.CurrentLine;
+    QCOMPARE(sent, 9);
+    rig.Port.Written.clear();
     rig.Port.Receive("error:20\r\n");
     QCOMPARE(rig.Sender.Status, gcsStop);
     QCOMPARE(rig.Sender.Lines[5].Response(), QStringLiteral("error:20"));
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("Line 5 - error:20 (Unsupported command)"));
-    QCOMPARE(rig.Sender.Log.Last(), rig.Sender.LastMessage());
-    QCOMPARE(rig.Sender.CurrentLine, sent);
+    QCOMPARE(rig.Port.Written, QByteArray("!"));
+    QCOMPARE(rig.CNC.PendingCommands.size(), size_t(3));  // lines 6, 7 and 8
+    QVERIFY(rig.Sender.StoppingMachine());
+
+    rig.Ok(2);  // the controller takes lines 6 and 7 while slowing down
+    QCOMPARE(rig.Responses().mid(6, 3), QStringList({"ok", "ok", ""}));
+    rig.Report("Hold:1");
+    QCOMPARE(rig.Port.Written, QByteArray("!"));  // a reset now would lose the position
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("!\x18"));
+    QCOMPARE(rig.CNC.PendingCommands.size(), size_t(1));
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
     QVERIFY(rig.CNC.PendingCommands.empty());
-    rig.Port.Written.clear();
-    rig.Ok(3);  // answers to lines the controller had already taken
-    QCOMPARE(rig.Sender.Lines[6].Response(), QString());
-    QVERIFY(rig.Port.Written.isEmpty());
+    QVERIFY(!rig.Sender.StoppingMachine());
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("Line 5 - error:20 (Unsupported command)"));
+    QCOMPARE(rig.Sender.CurrentLine, sent);
+    QVERIFY(!rig.StatusChanges.contains("gcsHold"));  // no hold notice for this hold
+
+    rig.Report("Idle");
+    rig.Sender.SpindleCW();
+    rig.Port.Receive("error:9\r\n");
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("Line #spindlecw - error:9 (<?9?>)"));
+  }
+
+  // Answers still due for a run stopped by an error record their lines but
+  // add no message: the first failure stays the newest message.
+  void laterFailuresOfAStoppedRunStayQuiet() {
+    TSenderRig rig;
+    rig.Load(LongLines(8));
+    rig.Sender.RunProgram();
+    rig.Port.Receive("error:20\r\nerror:20\r\nok\r\n");
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("Line 0 - error:20 (Unsupported command)"));
+    QCOMPARE(rig.Responses().mid(0, 3), QStringList({"error:20", "error:20", "ok"}));
+    QVERIFY(rig.Sender.Log.Lines().contains("Line 1 - error:20 (Unsupported command)"));
   }
 
   void alarmAnswerStopsTheRun() {
     TSenderRig rig;
     rig.Load(LongLines(3));
     rig.Sender.RunProgram();
+    rig.Port.Written.clear();
     rig.Port.Receive("ALARM:1\r\n[MSG:Reset to continue]\r\n");
     QCOMPARE(rig.Sender.Messages.At(rig.Sender.Messages.Count() - 2),
              QStringLiteral("Line 0 - ALARM:1 (Hard limit)"));
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("MESSAGE: Reset to continue"));
     QCOMPARE(rig.StatusChanges.mid(1), QStringList({"gcsFinish", "gcsStop", "gcsReset"}));
+    // The alarm stopped the machine and answers no line: the entries stay
+    // for their answers, or until a reset drops them.
+    QCOMPARE(rig.CNC.PendingCommands.size(), size_t(3));
+    QVERIFY(rig.Port.Written.isEmpty());
   }
 
   void onePlaySendsOneLineAndItsOkMakesIdle() {
@@ -150,15 +189,15 @@ class TestStreaming : public QObject {
     QVERIFY(rig.Port.Written.isEmpty());
   }
 
-  // The prompt opens only when everything before the tool line is
-  // acknowledged; after confirmation the G92 line, the tool line and the
-  // rest go out in that order, the status staying gcsRun throughout.
-  void confirmedToolChangeSendsOffsetThenToolLine() {
+  // The tool change waits for the machine at rest: every line before the
+  // tool line answered, then "G4 P0" (answered when the planner is empty),
+  // then a status report taken after that answer showing Idle. The G92 line
+  // comes from that report's position, never from an older one; the resume
+  // "~" waits for the controller to report the prompt's hold complete.
+  void toolChangeWaitsForTheMachineAtRest() {
     TSenderRig rig;
     rig.Sender.Tools = {MakeTool("T1", 0, 0, -10), MakeTool("T2", 0, 0, -12.5)};
     rig.Sender.CurrentTool = rig.Sender.Tools[0];
-    rig.Port.Receive("<Idle|WPos:20.000,0.000,5.000|FS:0,0>\r\n");
-    rig.Port.Written.clear();
     rig.Load("G0 X10\nT2\nG1 X5\n");
     QStringList prompts;
     qsizetype pendingAtPrompt = -1;
@@ -171,15 +210,28 @@ class TestStreaming : public QObject {
       return true;
     };
     rig.Sender.RunProgram();
-    QCOMPARE(rig.Port.Written, QByteArray("G0X10\n"));
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G0X10"}));
+    rig.Port.Receive("<Run|WPos:7.000,0.000,5.000|FS:500,0>\r\n");
+    rig.Ok();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G4 P0"}));
+    QCOMPARE(rig.CNC.PendingCommands.front().Tag, QStringLiteral("#toolsync"));
+    // A report made while the move still ran prompts nothing.
+    rig.Port.Receive("<Run|WPos:9.000,0.000,5.000|FS:500,0>\r\n");
     QVERIFY(prompts.isEmpty());
     rig.Ok();
+    QCOMPARE(rig.Port.Written, QByteArray("?"));  // a fresh report, at once
+    QVERIFY(prompts.isEmpty());
+    rig.Port.Written.clear();
+    rig.Port.Receive("<Idle|WPos:20.000,0.000,5.000|FS:0,0>\r\n");
     QCOMPARE(prompts, QStringList({"T2"}));
     QCOMPARE(pendingAtPrompt, 0);
-    QCOMPARE(rig.Port.Written, QByteArray("G0X10\n!G92 X20.000 Y0.000 Z2.500\n~T2\nG1X5\n"));
+    QCOMPARE(rig.Port.Written, QByteArray("!G92 X20.000 Y0.000 Z2.500\nT2\nG1X5\n"));
     QCOMPARE(rig.CNC.PendingCommands.front().Tag, QStringLiteral("#tooloffsetT2"));
     QVERIFY(rig.Sender.Messages.All().contains(QStringLiteral("GSENDER: TOOLCHANGE COMPLETE")));
     QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T2"));
+    rig.Port.Written.clear();
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("~"));
     QCOMPARE(rig.StatusChanges, QStringList({"gcsRun", "gcsFinish"}));
     rig.Ok(3);
     QCOMPARE(rig.Responses(), QStringList({"ok", "ok", "ok"}));
@@ -189,20 +241,24 @@ class TestStreaming : public QObject {
     TSenderRig rig;
     rig.Load("G0 X10\nM06 T2 (roughing)\nG1 X5\n");
     rig.Sender.OnToolChangeRequest = [&](const QString&) {
+      rig.CNC.SendRealtime('!');
       rig.Sender.ResumeAndStop();
       return false;
     };
     rig.Sender.RunProgram();
-    rig.Ok();
+    rig.Ok(2);
+    rig.Report("Idle");
     QCOMPARE(rig.Sender.Status, gcsStop);
     QCOMPARE(rig.Sender.ToolChangeState, tcsAbandoned);
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
     QCOMPARE(rig.Sender.CurrentLine, 1);
-    QCOMPARE(rig.Port.Written, QByteArray("G0X10\n~"));
     QVERIFY(rig.CNC.PendingCommands.empty());
+    rig.Report("Hold:0");  // the prompt's hold is released, and shows no notice
+    QCOMPARE(rig.Port.Written, QByteArray("G0X10\nG4 P0\n?!~"));
+    QCOMPARE(rig.Sender.Status, gcsStop);
   }
 
-  void toolLineWithNothingPendingPromptsAtOnce() {
+  void toolLineFirstStillWaitsForRest() {
     TSenderRig rig;
     rig.Load("T1\nG0 X1\n");
     int prompts = 0;
@@ -212,25 +268,27 @@ class TestStreaming : public QObject {
       return true;
     };
     rig.Sender.RunProgram();
+    QCOMPARE(rig.Port.Written, QByteArray("G4 P0\n"));
+    rig.Ok();
+    QCOMPARE(prompts, 0);
+    rig.Report("Idle");
     QCOMPARE(prompts, 1);
-    QCOMPARE(rig.Port.Written, QByteArray("~T1\nG0X1\n"));
+    QCOMPARE(rig.Port.Written, QByteArray("G4 P0\n?T1\nG0X1\n"));
     QCOMPARE(rig.Sender.Status, gcsFinish);
   }
 
-  // A hold reported while the prompt is open: held back with the rest of the
-  // controller's output when the prompt came from an acknowledgement, and
-  // taken at once when it came from a one-line play. Either way it is the
-  // prompt's own hold, already resumed by the answer: no hold notice.
+  // The reports of the prompt's own hold come after the answer (the prompt
+  // opens while a report is handled, so the rest waits); they raise no hold
+  // notice, and "~" goes out on the one that shows the hold complete. Once
+  // the controller has left that hold, a new hold is the operator's.
   void holdDuringToolPrompt_data() {
     QTest::addColumn<bool>("onePlay");
-    QTest::addColumn<QString>("stateDuringPrompt");
     QTest::addColumn<TGCodeSenderStatus>("statusAfter");
-    QTest::newRow("run: report waits for the answer") << false << "Idle" << gcsFinish;
-    QTest::newRow("one-line play: report taken, no hold") << true << "Hold:0" << gcsRun;
+    QTest::newRow("run") << false << gcsFinish;
+    QTest::newRow("one-line play") << true << gcsRun;
   }
   void holdDuringToolPrompt() {
     QFETCH(bool, onePlay);
-    QFETCH(QString, stateDuringPrompt);
     QFETCH(TGCodeSenderStatus, statusAfter);
     TSenderRig rig;
     rig.Sender.Tools = {MakeTool("T2", 0, 0, -12.5)};
@@ -255,10 +313,13 @@ class TestStreaming : public QObject {
       rig.Sender.RunProgram();
       rig.Ok();
     }
-    QCOMPARE(seenState, stateDuringPrompt);
+    rig.Ok();  // G4 P0
+    rig.Report("Idle");
+    QCOMPARE(seenState, QStringLiteral("Idle"));
     QCOMPARE(statusInPrompt, gcsRun);
     QCOMPARE(rig.Sender.Status, statusAfter);
     QCOMPARE(rig.CNC.State, QStringLiteral("Hold:0"));
+    QVERIFY(rig.Port.Written.endsWith("~"));
     if (onePlay) {
       // The tool line itself is not sent by a one-line play, and playing it
       // again prompts again.
@@ -266,9 +327,8 @@ class TestStreaming : public QObject {
       QVERIFY(!rig.Sender.Messages.All().contains(QStringLiteral("GSENDER: TOOLCHANGE COMPLETE")));
       QCOMPARE(rig.Sender.CurrentLine, 1);
     } else {
-      QVERIFY(rig.Port.Written.endsWith("~T2\nG1X5\n"));
+      QVERIFY(rig.Port.Written.endsWith("T2\nG1X5\n~"));
     }
-    // Once the controller has left that hold, a new hold is the operator's.
     rig.Report("Run");
     rig.Report("Hold:1");
     QCOMPARE(rig.Sender.Status, gcsHold);
@@ -280,6 +340,7 @@ class TestStreaming : public QObject {
     rig.Sender.RunProgram();
     rig.Sender.FeedHold();
     QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.Report("Hold:0");
     rig.Port.Written.clear();
     rig.Ok(4);  // the controller answers while holding: no new lines
     QVERIFY(rig.Port.Written.isEmpty());
@@ -297,9 +358,11 @@ class TestStreaming : public QObject {
     rig.Load("G0 X1\n");
     rig.Sender.Jog(QStringLiteral("X1.00"), 100);
     rig.Sender.FeedHold();
+    rig.Report("Hold:0");
     rig.Sender.CycleStart();
     rig.Ok();
     QCOMPARE(rig.Port.Written, QByteArray("$J=G91 G21 X1.00 F100.000\n!~"));
+    QCOMPARE(rig.Sender.Status, gcsIdle);
   }
 
   void overlongLineStopsTheRunWithAMessage() {
@@ -390,6 +453,251 @@ class TestStreaming : public QObject {
     rig.Sender.OnStatusUpdate = [&](const QString& report) { updates << report; };
     rig.Report("Run");
     QCOMPARE(updates, QStringList({"Run|MPos:0.000,0.000,0.000|FS:0,0"}));
+  }
+
+  // A second touch on Run comes before the next status report, while the
+  // state word still says "Idle": it must not send the program again.
+  void runIsRefusedWhileARunIsUnderWay_data() {
+    QTest::addColumn<QByteArray>("between");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("second touch at once")
+        << QByteArray() << "GSENDER: THE PROGRAM IS ALREADY RUNNING";
+    QTest::newRow("finished, lines still pending")
+        << QByteArray("ok\r\nok\r\n")
+        << "GSENDER: THE CONTROLLER HAS NOT ANSWERED EVERY COMMAND YET, RUN NOT STARTED";
+  }
+  void runIsRefusedWhileARunIsUnderWay() {
+    QFETCH(QByteArray, between);
+    QFETCH(QString, message);
+    TSenderRig rig;
+    rig.Load(LongLines(6));
+    rig.Sender.RunProgram();
+    rig.Port.Receive(between);
+    const QByteArray written = rig.Port.Written;
+    const qsizetype current = rig.Sender.CurrentLine;
+    rig.Sender.RunProgram();
+    QCOMPARE(rig.Sender.LastMessage(), message);
+    QCOMPARE(rig.Port.Written, written);
+    QCOMPARE(rig.Sender.CurrentLine, current);
+  }
+
+  // "~" is ignored while the controller still decelerates (Hold:1): it goes
+  // out when a report shows the hold complete. Should the hold still be
+  // reported a while after, "~" goes once more, then the hold is shown.
+  void resumeWaitsForTheCompletedHold() {
+    TSenderRig rig;
+    qint64 now = 0;
+    rig.Sender.Clock = [&now] { return now; };
+    rig.Load(LongLines(10));
+    rig.Sender.RunProgram();
+    rig.Report("Run");
+    rig.Sender.FeedHold();
+    rig.Sender.CycleStart();  // the operator touches Continue at once
+    QCOMPARE(rig.Sender.Status, gcsRun);
+    rig.Port.Written.clear();
+    rig.Report("Hold:1");
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Status, gcsRun);  // expected: no second hold notice
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("~"));
+    // Reports made before the "~" took effect.
+    rig.Report("Hold:0");
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("~"));
+    now += TGCodeSender::ResumeCheckMs;
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("~~"));
+    rig.Report("Hold:0");
+    now += TGCodeSender::ResumeCheckMs;
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("~~"));
+    QCOMPARE(rig.Sender.Status, gcsHold);  // never hidden for good
+  }
+
+  void resumeThatTakesEndsTheWait() {
+    TSenderRig rig;
+    qint64 now = 0;
+    rig.Sender.Clock = [&now] { return now; };
+    rig.Load(LongLines(10));
+    rig.Sender.RunProgram();
+    rig.Sender.FeedHold();
+    rig.Report("Hold:0");
+    rig.Port.Written.clear();
+    rig.Sender.CycleStart();
+    QVERIFY(rig.Port.Written.startsWith("~"));
+    rig.Report("Run");
+    now += 10 * TGCodeSender::ResumeCheckMs;
+    rig.Report("Hold:1");  // a new hold, the operator's
+    QCOMPARE(rig.Sender.Status, gcsHold);
+  }
+
+  // A run that has handed over every line and is held (its M0, or the stop
+  // button) goes back to finished when continued, not to a run that never
+  // ends.
+  void finishedRunHeldAndContinuedIsFinished() {
+    TSenderRig rig;
+    rig.Load("G0 X1\nM0\nG0 X2\n");
+    rig.Sender.RunProgram();
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+    rig.Ok();
+    rig.Report("Hold:0");  // M0 holds
+    QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.Sender.CycleStart();
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+    QVERIFY(rig.Port.Written.endsWith("~"));
+  }
+
+  // The hold notice's Stop: the reset waits for the completed hold, since a
+  // reset while decelerating loses the position; the entries wait for the
+  // reset's greeting.
+  void stopAfterHoldResetsOnlyInACompletedHold() {
+    TSenderRig rig;
+    rig.Load(LongLines(10));
+    rig.Sender.RunProgram();
+    rig.Report("Run");
+    rig.Sender.FeedHold();
+    rig.Report("Hold:1");
+    rig.Port.Written.clear();
+    rig.Sender.StopAfterHold();
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QVERIFY(!rig.Port.Written.contains('\x18'));
+    QCOMPARE(rig.CNC.PendingCommands.size(), size_t(4));
+    rig.Ok();
+    rig.Report("Hold:0");
+    QVERIFY(rig.Port.Written.endsWith("\x18"));
+    QCOMPARE(rig.CNC.PendingCommands.size(), size_t(3));
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QVERIFY(rig.CNC.PendingCommands.empty());
+    QVERIFY(!rig.StatusChanges.mid(2).contains("gcsHold"));
+  }
+
+  // A write the port refuses: the line never reached the controller, so it
+  // has no entry, and the run stops saying so. A write cut short: the part
+  // that went out is dropped by holding the machine and resetting it.
+  void writeFaultsStopTheRun() {
+    TSenderRig rig;
+    rig.Load(LongLines(10));
+    rig.Sender.RunProgram();
+    rig.Port.FailWrites = true;
+    rig.Ok();
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: WRITING TO THE CONTROLLER FAILED, RUN STOPPED AT LINE 4"));
+    QCOMPARE(rig.CNC.PendingCommands.size(), size_t(3));
+    rig.Ok(3);
+    QCOMPARE(rig.Sender.Status, gcsStop);  // never "finished" with a line missing
+    QVERIFY(rig.CNC.PendingCommands.empty());
+
+    TSenderRig cut;
+    cut.Load(LongLines(10));
+    cut.Sender.RunProgram();
+    cut.Port.Written.clear();
+    cut.Port.TakeAtMost = 5;
+    cut.Ok();
+    QCOMPARE(cut.Port.Written, QByteArray("G1X10!"));
+    QCOMPARE(cut.Sender.Status, gcsStop);
+    cut.Sender.SpindleStop();  // nothing joins the cut line
+    cut.Report("Hold:0");
+    QCOMPARE(cut.Port.Written, QByteArray("G1X10!\x18"));
+    cut.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    cut.Sender.SpindleStop();
+    QCOMPARE(cut.Port.Written, QByteArray("G1X10!\x18M5\n"));
+  }
+
+  // The tool becomes current only when its G92 line was queued.
+  void toolWhoseOffsetLineIsRefusedIsNotMadeCurrent() {
+    TSenderRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, 1)};
+    rig.Load(LongLines(10));
+    rig.Sender.RunProgram();  // the budget is full
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);
+    QVERIFY(rig.Sender.LastMessage().startsWith(
+        QStringLiteral("GSENDER: TOOL T1 NOT SET, ITS OFFSET LINE WAS NOT SENT: THE CONTROLLER IS "
+                       "STILL BUSY")));
+    rig.Port.Lose(QStringLiteral("gone"));
+    QVERIFY(!rig.Sender.ApplyToolOffset(rig.Sender.Tools[0]));
+    QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);
+    QVERIFY(rig.CNC.PendingCommands.empty());
+  }
+
+  void userCommandsThatCannotGoAsTyped_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("line feed") << "G0 X1\nG0 X2"
+                               << "GSENDER: COMMAND NOT SENT, IT HOLDS A LINE BREAK";
+    QTest::newRow("carriage return") << "$X\r"
+                                     << "GSENDER: COMMAND NOT SENT, IT HOLDS A LINE BREAK";
+    QTest::newRow("beyond Latin-1")
+        << QString::fromUtf8("$I=Токарный")
+        << QString::fromUtf8(
+               "GSENDER: COMMAND NOT SENT, THE CHARACTER 'Т' (U+0422) CANNOT GO TO "
+               "THE CONTROLLER");
+    QTest::newRow("real-time byte")
+        << QString::fromLatin1(
+               "G1 X\x96"
+               "5")
+        << "GSENDER: COMMAND NOT SENT, THE CHARACTER '\u0096' (U+0096) CANNOT GO TO THE CONTROLLER";
+  }
+  void userCommandsThatCannotGoAsTyped() {
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    TSenderRig rig;
+    rig.Sender.SendUserCommand(text);
+    QCOMPARE(rig.Sender.LastMessage(), message);
+    QVERIFY(rig.Port.Written.isEmpty());
+    QVERIFY(rig.CNC.PendingCommands.empty());
+    rig.Sender.SendUserCommand(QStringLiteral("$G"));
+    QCOMPARE(rig.Port.Written, QByteArray("$G\n"));
+  }
+
+  // A byte the controller acts on by itself (0x80 and above, "?", "!", "~",
+  // 0x18, NUL) never goes out: the load names the lines, and a run that
+  // reaches one stops there. In a comment such bytes are harmless.
+  void linesWithControllerBytesAreNeverSent() {
+    TSenderRig rig;
+    rig.Load(
+        "G0 X1\nG1 X\xe2\x80\x93"
+        "5 Z-1\nG0 X2 (ok?)\nG1 X1!\n");
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: 2 LINES HOLD CHARACTERS THE CONTROLLER WOULD TAKE AS "
+                            "COMMANDS OF ITS OWN; A RUN STOPS THERE: LINE 1 (BYTE 0xE2 AT COLUMN "
+                            "5), LINE 3 (BYTE 0x21 AT COLUMN 6)"));
+    rig.Sender.RunProgram();
+    QCOMPARE(rig.Port.Written, QByteArray("G0X1\n"));
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: LINE 1 HOLDS BYTE 0xE2, WHICH THE CONTROLLER WOULD TAKE AS "
+                            "A COMMAND OF ITS OWN, RUN STOPPED"));
+    QCOMPARE(rig.Sender.CurrentLine, 1);
+
+    rig.Ok();
+    rig.Load(QByteArray("G0 X1\nG0\0X2\n", 12));
+    QVERIFY(rig.Sender.LastMessage().contains(QStringLiteral("LINE 1 (BYTE 0x00 AT COLUMN 3)")));
+  }
+
+  // A lost connection while the prompt is open: the change is abandoned
+  // whatever the answer; no tool is made current, nothing stays pending.
+  void lostConnectionDuringToolPromptAbandonsTheChange() {
+    TSenderRig rig;
+    rig.Sender.Tools = {MakeTool("T2", 0, 0, -12.5)};
+    rig.Load("G0 X10\nT2\nG1 X5\n");
+    bool applied = true;
+    rig.Sender.OnToolChangeRequest = [&](const QString&) {
+      rig.Port.Lose(QStringLiteral("device removed"));
+      applied = rig.Sender.ApplyToolOffset(rig.Sender.Tools[0]);
+      rig.Sender.CycleStart();
+      return true;
+    };
+    rig.Sender.RunProgram();
+    rig.Ok(2);
+    rig.Report("Idle");
+    QVERIFY(!applied);
+    QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QCOMPARE(rig.Sender.ToolChangeState, tcsAbandoned);
+    QVERIFY(rig.CNC.PendingCommands.empty());
+    QCOMPARE(rig.Sender.CurrentLine, 1);
   }
 
   void controllerStatesDriveHoldAndAlarm_data() {

@@ -92,25 +92,69 @@ class TestTools : public QObject {
     QVERIFY(sender.Tools[1]->Picture.isEmpty());
   }
 
-  // A bad line is reported with its number; the good lines, before and
-  // after it, stay, so a later save loses nothing but the bad line.
-  void badLineIsReportedAndTheGoodOnesStay() {
+  // A bad line (blank, offsets that are not numbers or beyond any lathe)
+  // holds no tool and is reported with its number; it stops nothing: the
+  // good lines, before and after it, are the table. Saving writes the bad
+  // lines back unchanged where they were, so the table survives a save and
+  // a reload, even when the tool before a bad line was deleted.
+  void badLinesAreReportedAndKeptInPlace() {
     QTemporaryDir dir;
     const QString path = dir.filePath("grbl_tools.txt");
-    TSenderRig::WriteFile(path, "T1|A|1,2,3|\n\nTBS|Base|1,x,0|\nT3|C|0,0,1|\n");
+    TSenderRig::WriteFile(path,
+                          "T1|A|1,2,3|\r\n\r\nTBS|Base|1,x,0|\r\nT9|Huge|1e300,0,0|\r\n"
+                          "T3|C|0,0,1|\r\nT4|Far|0,0,-100000.5|\r\nT5|Edge|-100000,0,100000|\r\n");
     TGCodeSender sender;
-    QString message;
-    try {
-      sender.LoadTools(path);
-    } catch (const TFileError& error) {
-      message = QString::fromStdString(error.what());
-    }
-    QVERIFY2(message.contains(path) && message.contains("line 2") && message.contains("1 more"),
+    sender.LoadTools(path);
+    const QString message = sender.LastMessage();
+    QVERIFY2(message.startsWith("GSENDER: " + path +
+                                ": line 2 (''): the offsets are not three "
+                                "numbers") &&
+                 message.contains("and 3 more bad lines"),
              qPrintable(message));
-    QCOMPARE(sender.Tools.size(), size_t(2));
+    QCOMPARE(sender.Tools.size(), size_t(3));
     QCOMPARE(sender.Tools[1]->ID, QStringLiteral("T3"));
+    QCOMPARE(sender.Tools[2]->Offset, (TAxisTriple{-100000, 0, 100000}));
     QCOMPARE(sender.ReferenceTool->ID, QStringLiteral("TBS"));
     QCOMPARE(sender.ReferenceTool->Offset, TAxisTriple());
+
+    sender.SaveTools(path);
+    const QByteArray kept =
+        "T1|A|1.000,2.000,3.000|\r\n\r\nTBS|Base|1,x,0|\r\nT9|Huge|1e300,0,0|\r\n"
+        "T3|C|0.000,0.000,1.000|\r\nT4|Far|0,0,-100000.5|\r\n"
+        "T5|Edge|-100000.000,0.000,100000.000|\r\n";
+    QCOMPARE(ReadFile(path), kept);
+    TGCodeSender reloaded;
+    reloaded.LoadTools(path);
+    reloaded.SaveTools(path);
+    QCOMPARE(ReadFile(path), kept);
+
+    // T1 deleted: the lines that followed it move to the top.
+    reloaded.Tools.erase(reloaded.Tools.begin());
+    reloaded.SaveTools(path);
+    QCOMPARE(ReadFile(path), QByteArray("\r\nTBS|Base|1,x,0|\r\nT9|Huge|1e300,0,0|\r\n"
+                                        "T3|C|0.000,0.000,1.000|\r\nT4|Far|0,0,-100000.5|\r\n"
+                                        "T5|Edge|-100000.000,0.000,100000.000|\r\n"));
+  }
+
+  // The tool file is 8-bit text in the Windows-1251 code page: a Cyrillic
+  // name is read as such and written back byte for byte. A name the code
+  // page cannot hold is refused on save, and the file stays as it was.
+  void toolFileInWindows1251() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grbl_tools.txt");
+    const QByteArray bytes(
+        "T1|\xd0\xe5\xe7\xe5\xf6 \xb9"
+        "1 \x96 \xea\xee\xed\xf3\xf1|1.000,0.000,-2.000|\r\n");
+    TSenderRig::WriteFile(path, bytes);
+    TGCodeSender sender;
+    sender.LoadTools(path);
+    QCOMPARE(sender.Tools[0]->Name, QString::fromUtf8("Резец №1 – конус"));
+    sender.SaveTools(path);
+    QCOMPARE(ReadFile(path), bytes);
+
+    sender.Tools[0]->Name = QString::fromUtf8("Резец 日");
+    QVERIFY_THROWS_EXCEPTION(TFileError, sender.SaveTools(path));
+    QCOMPARE(ReadFile(path), bytes);
   }
 
   void unreadableFileKeepsTheTable() {
