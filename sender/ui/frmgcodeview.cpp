@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <string_view>
 
 #include "drawgrid.h"
 #include "frminputstring.h"
@@ -143,6 +144,17 @@ void TfrmGCodeView::btnEditClick() {
                    QStringLiteral("A program line holds only 8-bit characters; \"%1\" is not one "
                                   "of them.")
                        .arg(wide));
+    return;
+  }
+  const QByteArray bytes = text.toLatin1();
+  const size_t command =
+      FindControllerByte(std::string_view(bytes.constData(), size_t(bytes.size())));
+  if (command != std::string_view::npos) {
+    ShowPanelError(this, QStringLiteral("Line %1 is unchanged.").arg(row),
+                   QStringLiteral("The controller would take %1 (\"%2\") in it as a command of "
+                                  "its own; such a character may stand only in a comment.")
+                       .arg(ByteText(static_cast<unsigned char>(bytes[qsizetype(command)])),
+                            text.mid(qsizetype(command), 1)));
     return;
   }
   // The dialog is modal, but an answer handled meanwhile cannot change

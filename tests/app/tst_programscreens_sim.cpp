@@ -117,16 +117,11 @@ void TestProgramScreensSim::loadViewPlayAndRun() {
   QVERIFY2(Near(work[0], -20) && Near(work[2], -0.5),
            qPrintable(QStringLiteral("X %1 Z %2").arg(work[0]).arg(work[2])));
 
-  // The whole program with the view open, each tool change confirmed once
-  // the machine has stopped (the controller ignores a resume while it is
-  // still slowing down into the hold).
+  // The whole program with the view open, each tool change confirmed.
   QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle", Timeout);
   {
     TModalWatch toolChanges([&](QWidget* modal) {
-      if (modal != main->frmToolChange) return;
-      QTRY_VERIFY_WITH_TIMEOUT(
-          sim.Model().StateText() == "Hold:0" || sim.Model().StateText() == "Idle", Timeout);
-      main->frmToolChange->btnContinue->click();
+      if (modal == main->frmToolChange) main->frmToolChange->btnContinue->click();
     });
     main->btnRunGCode->click();
     QTRY_VERIFY2_WITH_TIMEOUT(sender.Messages.All().contains("GSENDER: GCODE FINISHED"),

@@ -19,7 +19,7 @@ class TestGCodeView : public QObject {
   void insertAtRowZeroRenumbers();
   void deleteKeepsTheLastLine();
   void editSaveAndPlay();
-  void editCancelledOrTooWide();
+  void editCancelledOrRefused();
   void playWalksThroughTheProgram();
   void touchScrolling_data();
   void touchScrolling();
@@ -129,7 +129,7 @@ void TestGCodeView::editSaveAndPlay() {
   QCOMPARE(rig.View.dgGCode->OnCellText(2, 1), QString());
 }
 
-void TestGCodeView::editCancelledOrTooWide() {
+void TestGCodeView::editCancelledOrRefused() {
   TProgramRig rig;
   rig.Show(ThreeLines);
   rig.View.dgGCode->SetRow(1);
@@ -145,7 +145,15 @@ void TestGCodeView::editCancelledOrTooWide() {
       TProgramRig::Enter(rig.View.btnEdit, rig.Input.edtValue, QStringLiteral("G0 X9 (Резец)"));
   QCOMPARE(wide.size(), 2);
   QVERIFY2(wide[1].contains(QStringLiteral("Line 1")), qPrintable(wide[1]));
+  // So is a character the controller would take as a command of its own;
+  // in a comment it may stand.
+  const QStringList command =
+      TProgramRig::Enter(rig.View.btnEdit, rig.Input.edtValue, QStringLiteral("G0 X9 ~"));
+  QCOMPARE(command.size(), 2);
+  QVERIFY2(command[1].contains(QStringLiteral("0x7E")), qPrintable(command[1]));
   QCOMPARE(rig.Texts(), QStringList({"G0 X1", "G1 X2 F100", "G0 Z3"}));
+  TProgramRig::Enter(rig.View.btnEdit, rig.Input.edtValue, QStringLiteral("G0 X9 (Länge ~)"));
+  QCOMPARE(rig.Texts(), QStringList({"G0 X1", "G0 X9 (Länge ~)", "G0 Z3"}));
 }
 
 void TestGCodeView::playWalksThroughTheProgram() {
