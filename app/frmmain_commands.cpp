@@ -74,9 +74,10 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnJog, [this] { btnJogClick(); });
   OnClick(btnSpindle, [this] { btnSpindleClick(); });
   OnClick(btnOverride, [this] { btnOverrideClick(); });
-  // Terminal, settings editor and Options open
-  // screens that are not part of the panel yet; until they are, these
-  // buttons do nothing.
+  OnClick(btnTerm, [this] { btnTermClick(); });
+  OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
+  // Options opens a screen that is not part of the panel yet; until it is,
+  // that button does nothing.
 
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
@@ -181,11 +182,6 @@ void TfrmMain::btnSpindleClick() {
 void TfrmMain::btnOverrideClick() {
   PlaceBesideDRO(frmOverride);
   frmOverride->exec();
-}
-
-void TfrmMain::lblGRBLVersionClick() {
-  // Opens the controller information screen once the controller has told
-  // its version; that screen is not part of the panel yet.
 }
 
 void TfrmMain::SenderStatusChanged() {

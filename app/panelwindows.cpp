@@ -3,7 +3,9 @@
 #include "comport.h"
 #include "frmboolinput.h"
 #include "frmdialog.h"
+#include "frmeditsettings.h"
 #include "frmgcodeview.h"
+#include "frmgrblver.h"
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
 #include "frminputstring.h"
@@ -16,6 +18,7 @@
 #include "frmoverride.h"
 #include "frmreset.h"
 #include "frmspindlesetup.h"
+#include "frmterminal.h"
 #include "frmtoolchange.h"
 #include "frmtoollibrary.h"
 
@@ -24,14 +27,17 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   TfrmMain* main = frmMain.get();
   main->frmLoadFile = new TfrmLoadFile(main);
   main->frmDialog = new TfrmDialog(main);
+  main->frmEditSettings = new TfrmEditSettings(main);
   main->frmMaskInput = new TfrmMaskInput(main);
   main->frmBoolInput = new TfrmBoolInput(main);
   main->frmNumInput = new TfrmNumInput(main);
   main->frmToolLibrary = new TfrmToolLibrary(main);
   main->frmMsgBox = new TfrmMsgBox(main);
+  main->frmTerminal = new TfrmTerminal(main);
   main->frmInputString = new TfrmInputString(main);
   main->frmGCodeView = new TfrmGCodeView(main);
   main->frmJogWindow = new TfrmJogWindow(main);
+  main->frmGRBLVer = new TfrmGRBLVer(main);
   main->frmSpindleSetup = new TfrmSpindleSetup(main);
   main->frmOverride = new TfrmOverride(main);
   main->frmMessage = new TfrmMessage(main);
@@ -39,6 +45,13 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmHoldDialog = new TfrmHoldDialog(main);
   main->frmToolChange = new TfrmToolChange(main);
   main->frmReset = new TfrmReset(main);
+
+  // Screens made before the input dialogs ask their values through them.
+  main->frmEditSettings->frmMaskInput = main->frmMaskInput;
+  main->frmEditSettings->frmBoolInput = main->frmBoolInput;
+  main->frmEditSettings->frmNumInput = main->frmNumInput;
+  main->frmTerminal->frmInputString = main->frmInputString;
+  main->frmGRBLVer->frmInputString = main->frmInputString;
 }
 
 TPanelWindows::~TPanelWindows() {

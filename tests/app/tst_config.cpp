@@ -8,7 +8,9 @@
 
 #include "frmboolinput.h"
 #include "frmdialog.h"
+#include "frmeditsettings.h"
 #include "frmgcodeview.h"
+#include "frmgrblver.h"
 #include "frminputstring.h"
 #include "frmjogwindow.h"
 #include "frmloadfile.h"
@@ -16,7 +18,9 @@
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmoverride.h"
 #include "frmspindlesetup.h"
+#include "frmterminal.h"
 #include "frmtoollibrary.h"
 #include "gcodesender.h"
 #include "inifile.h"
@@ -199,10 +203,11 @@ void TestConfig::inputDialogsAtStartUp() {
   TPanelFixture panel;
   TfrmMain* main = panel.Main;
   // Made in the start-up order, as dialogs of the main screen.
-  const QList<QWidget*> order{main->frmLoadFile,  main->frmDialog,      main->frmMaskInput,
-                              main->frmBoolInput, main->frmNumInput,    main->frmToolLibrary,
-                              main->frmMsgBox,    main->frmInputString, main->frmGCodeView,
-                              main->frmMessage};
+  const QList<QWidget*> order{
+      main->frmLoadFile,  main->frmDialog,       main->frmEditSettings, main->frmMaskInput,
+      main->frmBoolInput, main->frmNumInput,     main->frmToolLibrary,  main->frmMsgBox,
+      main->frmTerminal,  main->frmInputString,  main->frmGCodeView,    main->frmJogWindow,
+      main->frmGRBLVer,   main->frmSpindleSetup, main->frmOverride,     main->frmMessage};
   QList<qsizetype> places;
   for (QWidget* window : order) {
     QVERIFY(window);
