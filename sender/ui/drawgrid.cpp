@@ -130,8 +130,11 @@ void TDrawGrid::paintEvent(QPaintEvent* event) {
       QString text = OnCellText ? OnCellText(column, row) : QString();
       if (text.size() > MaxDrawnCharacters) text.truncate(MaxDrawnCharacters);
       painter.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
-      painter.drawText(cell.adjusted(2, 2, -3, 0),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+      // A text wider than its cell ends in an ellipsis, so a cut name or
+      // line does not pass for a whole one.
+      const QRect textArea = cell.adjusted(2, 2, -3, 0);
+      text = painter.fontMetrics().elidedText(text, Qt::ElideRight, textArea.width());
+      painter.drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
       painter.setPen(lineColour);
       painter.drawLine(x + width, y, x + width, y + DefaultRowHeight);
       x += width + 1;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -21,9 +20,8 @@
 #include "keeppicture.h"
 #include "loadertouch.h"
 #include "modalwatch.h"
-#include "panelwindows.h"
 #include "picturebutton.h"
-#include "simpty.h"
+#include "simpanel.h"
 
 namespace {
 
@@ -45,14 +43,14 @@ class TestProgramScreensSim : public QObject {
 void TestProgramScreensSim::loadViewPlayAndRun() {
   TSimOptions options;
   options.TimeFactor = 100;
-  TSimPty sim(options);
+  TSimPanel panel(options);
   QString error;
-  QVERIFY2(sim.Start(&error), qPrintable(error));
+  QVERIFY2(panel.Start(&error), qPrintable(error));
+  TSimPty& sim = panel.Sim;
 
   // A program folder as installed, with the programs in a folder of their
   // own; no default program.
-  QTemporaryDir folder;
-  const QDir home(folder.path());
+  const QDir home(panel.Folder.path());
   QVERIFY(home.mkpath("programs/archive") && home.mkpath("toolpic"));
   for (const QString& name : QDir("toolpic").entryList(QDir::Files))
     QVERIFY(QFile::copy("toolpic/" + name, home.filePath("toolpic/" + name)));
@@ -60,18 +58,14 @@ void TestProgramScreensSim::loadViewPlayAndRun() {
   QVERIFY(QFile::copy("example.gcode", home.filePath("programs/shaft.T2.gcode")));
   {
     QFile ini(home.filePath("velmora.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
+    QVERIFY(ini.open(QIODevice::Append));
     ini.write(
-        QStringLiteral("[ComPort]\r\nPort=%1\r\nBaudRate=115200\r\n[Main]\r\nCurrentFolder=%2\r\n")
-            .arg(sim.SlavePath(), home.filePath("programs"))
-            .toLatin1());
+        QStringLiteral("[Main]\r\nCurrentFolder=%1\r\n").arg(home.filePath("programs")).toLatin1());
   }
-  TPanelWindows windows(folder.path());
-  TfrmMain* main = windows.frmMain.get();
+  TfrmMain* main = panel.Open();
   QVERIFY(!main->Terminated);
   TGCodeSender& sender = *main->GCodeSender;
   QCOMPARE(sender.LineCount(), 0);
-  main->show();
   QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle" && !main->CNC->Version.isEmpty(), Timeout);
 
   // Pick the example program by touch.
