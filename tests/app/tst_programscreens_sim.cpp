@@ -20,6 +20,7 @@
 #include "keeppicture.h"
 #include "loadertouch.h"
 #include "modalwatch.h"
+#include "panelpictures.h"
 #include "picturebutton.h"
 #include "simpanel.h"
 
@@ -37,6 +38,7 @@ class TestProgramScreensSim : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { RegisterPanelFonts(); }
   void loadViewPlayAndRun();
 };
 
