@@ -29,6 +29,8 @@ class TfrmMsgBox;
 class TfrmNumInput;
 class TfrmOverride;
 class TfrmReset;
+class TfrmRunFromLine;
+class TfrmToolpathView;
 class TfrmSpindleSetup;
 class TfrmTerminal;
 class TfrmToolChange;
@@ -153,6 +155,9 @@ class TfrmMain : public QWidget {
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
   TfrmReset* frmReset = nullptr;
+  // Opened from the G-code view.
+  TfrmToolpathView* frmToolpathView = nullptr;
+  TfrmRunFromLine* frmRunFromLine = nullptr;
 
   // Read-out panel.
   QFrame* spnDRO;

@@ -7,7 +7,8 @@ class QWidget;
 class TGCodeSender;
 class TPictureButton;
 
-// Pieces the program screens (loader, G-code view, tool library) share.
+// Pieces the program screens (loader, G-code view, tool library, toolpath
+// view) share.
 
 // Pictures of ilButtons64 that the program screens show.
 enum : int {
@@ -23,6 +24,8 @@ enum : int {
   Picture64PlayOne = 15,  // "64_play0"
   Picture64Tool = 16,     // "64_tool"
   Picture64ZOffset = 17,  // "64_play_Z"
+  Picture64Toolpath = 18,  // "64_toolpath"
+  Picture64PlayHere = 19,  // "64_play_here"
 };
 
 // Side of the square touch buttons that carry a 64 by 64 picture.
