@@ -43,6 +43,5 @@ void TfrmGCodeView::btnRunFromHereClick() {
                                           GCodeSender->CurrentTool.get());
   if (!frmRunFromLine->Execute(plan)) return;
   // The controller may have left Idle while the question was open.
-  if (!GCodeSender->RunFromLine(plan))
-    ShowPanelError(this, notStarted, GCodeSender->LastMessage());
+  if (!GCodeSender->RunFromLine(plan)) ShowPanelError(this, notStarted, GCodeSender->LastMessage());
 }

@@ -10,6 +10,7 @@
 #include "answermodal.h"
 #include "frmnuminput.h"
 #include "frmrunfromline.h"
+#include "keeppicture.h"
 #include "programlines.h"
 #include "promptlabel.h"
 
@@ -52,8 +53,7 @@ class TestRunFromLineQuestion : public QObject {
       });
       Question->btnSafeX->click();
       shownAfter = Question->memCommands->toPlainText();
-      const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS");
-      if (!folder.isEmpty()) Question->grab().save(folder + QStringLiteral("/runfromline.png"));
+      KeepPicture(Question.get(), QStringLiteral("runfromline"));
       Question->btnOk->click();
     });
     QVERIFY(Question->Execute(plan));

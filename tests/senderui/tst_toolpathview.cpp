@@ -6,6 +6,7 @@
 
 #include "frmimageprovider.h"
 #include "frmtoolpathview.h"
+#include "keeppicture.h"
 #include "picturebutton.h"
 #include "senderrig.h"
 #include "toolpathcanvas.h"
@@ -50,8 +51,7 @@ class TestToolpathView : public QObject {
   }
 
   // The example faces to X-20 and turns to Z-41 from X0 Z0: those are its
-  // extents; its three tool lines are marked. The picture is kept when
-  // VELMORA_SCREENSHOTS names a folder.
+  // extents; its three tool lines are marked.
   void exampleProgramDrawing() {
     TfrmImageProvider pictures;
     Rig->Sender.CurrentLine = LineOf(Rig->Sender, "M5");  // the facing has run
@@ -64,8 +64,7 @@ class TestToolpathView : public QObject {
              QList<double>({-41, 0, -20, 0}));
     QCOMPARE(path.ToolChanges.size(), size_t(3));
     QCOMPARE(View->lblCaption->text(), QStringLiteral("Toolpath: example.gcode"));
-    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS");
-    if (!folder.isEmpty()) QVERIFY(View->grab().save(folder + QStringLiteral("/toolpath.png")));
+    KeepPicture(View.get(), QStringLiteral("toolpath"));
   }
 
   // A touch on the first roughing pass (X-1, from Z-0.5 to Z-41) selects
