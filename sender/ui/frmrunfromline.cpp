@@ -1,14 +1,15 @@
 #include "frmrunfromline.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
 
 #include "frmnuminput.h"
 #include "labeldrag.h"
+#include "panelbox.h"
 #include "panelwidgets.h"
+#include "promptlabel.h"
 #include "tahomafont.h"
 
 TfrmRunFromLine::TfrmRunFromLine(QWidget* parent) : QDialog(parent) {
@@ -16,12 +17,8 @@ TfrmRunFromLine::TfrmRunFromLine(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Run from here"));
   setFixedSize(ClientWidth, ClientHeight);
 
-  lblCaption = new QLabel(this);
-  lblCaption->setObjectName(QStringLiteral("lblCaption"));
-  lblCaption->setTextFormat(Qt::PlainText);
-  lblCaption->setFont(TahomaFont(43, false));
+  lblCaption = new TPromptLabel(QStringLiteral("lblCaption"), 43, QRect(16, 8, 693, 56), this);
   lblCaption->setAlignment(Qt::AlignCenter);
-  lblCaption->setGeometry(16, 8, 693, 57);
   TLabelDrag::Enable(lblCaption);
 
   memCommands = new QPlainTextEdit(this);
@@ -62,7 +59,7 @@ bool TfrmRunFromLine::Execute(TRunFromLinePlan& plan) {
 }
 
 void TfrmRunFromLine::ShowPlan() {
-  lblCaption->setText(QStringLiteral("Run from line %1?").arg(Plan.Line));
+  lblCaption->SetPrompt(QStringLiteral("Run from line %1?").arg(Plan.Line));
   QStringList text;
   if (!Plan.ToolLine.isEmpty()) text << QStringLiteral("Tool change first: %1").arg(Plan.ToolLine);
   text << QStringLiteral("Modes:") << Plan.Modes;
@@ -81,11 +78,8 @@ void TfrmRunFromLine::btnSafeXClick() {
   bool number = false;
   const double safeX = value.toDouble(&number);
   if (!number || !std::isfinite(safeX)) {
-    QMessageBox box(QMessageBox::Warning, windowTitle(),
-                    QStringLiteral("\"%1\" is not a number.").arg(value), QMessageBox::Ok, this);
-    box.setInformativeText(QStringLiteral("The safe X stays %1 mm.").arg(Plan.SafeX, 0, 'f', 3));
-    box.setFont(TahomaFont(21, false));
-    box.exec();
+    ShowPanelError(this, QStringLiteral("\"%1\" is not a number.").arg(value),
+                   QStringLiteral("The safe X stays %1 mm.").arg(Plan.SafeX, 0, 'f', 3));
     return;
   }
   Plan.SetSafeX(safeX);

@@ -7,6 +7,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class TPromptLabel;
 class TfrmNumInput;
 
 // The question before a run from a chosen line: what is sent before the
@@ -26,7 +27,7 @@ class TfrmRunFromLine : public QDialog {
   // then holds the safe X chosen.
   bool Execute(TRunFromLinePlan& plan);
 
-  QLabel* lblCaption;
+  TPromptLabel* lblCaption;
   QPlainTextEdit* memCommands;
   QLabel* lblNotes;
   QPushButton* btnSafeX;

@@ -7,6 +7,7 @@
 #include "labeldrag.h"
 #include "panelwidgets.h"
 #include "picturebutton.h"
+#include "promptlabel.h"
 #include "tahomafont.h"
 #include "toolpathcanvas.h"
 
@@ -15,11 +16,8 @@ TfrmToolpathView::TfrmToolpathView(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Toolpath"));
   setFixedSize(ClientWidth, ClientHeight);
 
-  lblCaption = new QLabel(QStringLiteral("Toolpath"), this);
-  lblCaption->setObjectName(QStringLiteral("lblCaption"));
-  lblCaption->setTextFormat(Qt::PlainText);
-  lblCaption->setFont(TahomaFont(43, false));
-  lblCaption->setGeometry(8, 4, 867, 57);
+  lblCaption = new TPromptLabel(QStringLiteral("lblCaption"), 43, QRect(8, 4, 867, 56), this);
+  lblCaption->SetPrompt(QStringLiteral("Toolpath"));
   TLabelDrag::Enable(lblCaption);
 
   pbToolpath = new TToolpathCanvas(this);
@@ -56,8 +54,8 @@ QString TfrmToolpathView::InfoText() const {
 void TfrmToolpathView::showEvent(QShowEvent* event) {
   pbToolpath->GCodeSender = GCodeSender;
   const QString name = GCodeSender ? QFileInfo(GCodeSender->FileName).fileName() : QString();
-  lblCaption->setText(name.isEmpty() ? QStringLiteral("Toolpath")
-                                     : QStringLiteral("Toolpath: %1").arg(name));
+  lblCaption->SetPrompt(name.isEmpty() ? QStringLiteral("Toolpath")
+                                       : QStringLiteral("Toolpath: %1").arg(name));
   pbToolpath->Rebuild();
   lblInfo->setText(InfoText());
   QDialog::showEvent(event);

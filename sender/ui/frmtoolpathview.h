@@ -6,6 +6,7 @@
 class QLabel;
 class TGCodeSender;
 class TPictureButton;
+class TPromptLabel;
 class TToolpathCanvas;
 
 // The toolpath view: the loaded program drawn in the lathe's plane, the
@@ -24,7 +25,7 @@ class TfrmToolpathView : public QDialog {
   // The line a touch chose; the G-code view selects it.
   std::function<void(qsizetype line)> OnLineSelected;
 
-  QLabel* lblCaption;
+  TPromptLabel* lblCaption;
   TToolpathCanvas* pbToolpath;
   QLabel* lblInfo;
   TPictureButton* btnClose;

@@ -8,6 +8,7 @@
 #include "frmtoolpathview.h"
 #include "keeppicture.h"
 #include "picturebutton.h"
+#include "promptlabel.h"
 #include "senderrig.h"
 #include "toolpathcanvas.h"
 
