@@ -52,11 +52,19 @@ QString TfrmToolpathView::InfoText() const {
 }
 
 void TfrmToolpathView::showEvent(QShowEvent* event) {
+  ReadProgram();
+  QDialog::showEvent(event);
+}
+
+void TfrmToolpathView::ProgramLoaded() {
+  if (isVisible()) ReadProgram();
+}
+
+void TfrmToolpathView::ReadProgram() {
   pbToolpath->GCodeSender = GCodeSender;
   const QString name = GCodeSender ? QFileInfo(GCodeSender->FileName).fileName() : QString();
   lblCaption->SetPrompt(name.isEmpty() ? QStringLiteral("Toolpath")
                                        : QStringLiteral("Toolpath: %1").arg(name));
   pbToolpath->Rebuild();
   lblInfo->setText(InfoText());
-  QDialog::showEvent(event);
 }

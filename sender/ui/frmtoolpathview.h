@@ -32,7 +32,12 @@ class TfrmToolpathView : public QDialog {
 
   // The lines the drawing could not follow, and how to choose a line.
   QString InfoText() const;
+  // A new program was loaded: an open view draws it at once.
+  void ProgramLoaded();
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void ReadProgram();
 };

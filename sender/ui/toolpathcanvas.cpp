@@ -48,6 +48,7 @@ bool TToolpathCanvas::WorkDone() const {
 
 void TToolpathCanvas::Rebuild() {
   Builder = std::make_unique<TToolpathBuilder>();
+  BuiltLines = GCodeSender ? GCodeSender->LineCount() : 0;
   Phase = TPhase::Building;
   Base = QImage();
   Run = QImage();
@@ -149,6 +150,8 @@ qsizetype TToolpathCanvas::LinesRun() const {
 
 void TToolpathCanvas::Follow() {
   if (!GCodeSender) return;
+  // Lines inserted or deleted in the G-code view: the drawing is read again.
+  if (Builder && GCodeSender->LineCount() != BuiltLines) Rebuild();
   const qsizetype run = LinesRun();
   bool changed = run != View.RunBefore;
   View.RunBefore = run;

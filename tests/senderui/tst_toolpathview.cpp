@@ -117,6 +117,23 @@ class TestToolpathView : public QObject {
     QCOMPARE(*View->pbToolpath->ToolMark(), TPathPoint({-2, -5}));
   }
 
+  // A program loaded while the view is open is drawn at once; lines
+  // inserted in the G-code view make it read the program again.
+  void followsTheProgram() {
+    View->show();
+    View->pbToolpath->FinishWork();
+    Rig->Load("G18 G21 G90\nG0 X0 Z0\nG0 X5\n");
+    View->ProgramLoaded();
+    View->pbToolpath->FinishWork();
+    QCOMPARE(View->lblCaption->text(), QStringLiteral("Toolpath: program.nc"));
+    QCOMPARE(View->pbToolpath->Path().Segments.size(), size_t(2));
+    auto& lines = Rig->Sender.Lines;
+    lines.insert(lines.begin() + 3, TGCodeLine("G0 Z-5"));
+    Rig->Sender.RenumberLines();
+    View->pbToolpath->FinishWork();
+    QCOMPARE(View->pbToolpath->Path().Segments.size(), size_t(3));
+  }
+
   // A long program is read in slices: right after the view opens the work
   // is not done, and the screen's event loop runs until it is.
   void longProgramIsReadInSlices() {
