@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   Print("toolpath_lines", double(lines));
 
-  constexpr qsizetype Slice = 50000;  // lines per slice, as the view builds
+  constexpr qsizetype Slice = 20000;  // lines per slice, as the toolpath view reads them
   double load = 1e30, build = 1e30, slowestSlice = 0, trace = 1e30, touch = 1e30, plan = 1e30;
   size_t segments = 0, polylines = 0, points = 0, pathBytes = 0;
   qsizetype skipped = -1, nearest = -1;
