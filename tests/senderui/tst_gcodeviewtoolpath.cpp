@@ -10,6 +10,7 @@
 #include "keeppicture.h"
 #include "programrig.h"
 #include "programscreenparts.h"
+#include "promptlabel.h"
 #include "tahomafont.h"
 #include "toolpathcanvas.h"
 
