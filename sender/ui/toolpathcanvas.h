@@ -71,8 +71,9 @@ class TToolpathCanvas : public QWidget {
   std::unique_ptr<TToolpathBuilder> Builder;
   TToolpathTracer View;
   TPhase Phase = TPhase::Ready;
-  qsizetype BaseDrawn = 0;  // lines drawn onto the base picture
-  qsizetype RunDrawn = 0;   // lines drawn onto the run picture
+  qsizetype BuiltLines = 0;  // the program's line count when it was read
+  qsizetype BaseDrawn = 0;   // lines drawn onto the base picture
+  qsizetype RunDrawn = 0;    // lines drawn onto the run picture
   QImage Base, Run;
   QTimer Work;  // zero-interval while slices remain
   QTimer Tick;  // 200 ms while shown
