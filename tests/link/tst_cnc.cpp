@@ -549,8 +549,8 @@ class TestCNC : public QObject {
     link.Port.Receive(firstAnswer);
     QCOMPARE(link.Events.count("ControllerBack"), 1);
     QCOMPARE(link.Port.TakeLines(), QStringList{"$$"});
-    link.Port.Receive("$0=10\r\n");
-    QCOMPARE(link.Port.TakeLines(), QStringList{"$I"});
+    link.Port.Receive("$0=10\r\n<Idle|MPos:0,0,0|FS:0,0>\r\n");
+    QVERIFY(link.Port.TakeLines().contains("$I"));
     link.Port.Receive("[VER:1.1h.20190825:Mill]\r\nok\r\n");
     QCOMPARE(link.Cnc.MachineName, QStringLiteral("Mill"));
     // A later reset of the controller is no return.

@@ -53,6 +53,7 @@ struct TPanelSide {
     settings.Port = port;
     Port = std::make_unique<TSerialComPort>(settings);
     CNC = std::make_unique<TCNC>(Port.get());
+    CNC->LoadSettingDescriptions(QStringLiteral("grbl_settings.txt"));
     Sender.CNC = CNC.get();
     Sender.ConnectLink();
     Sender.OnSenderStatusChange = [this] { Statuses << Sender.Status; };
@@ -146,10 +147,13 @@ class TestSenderSimProcess : public QObject {
     TSimProcess second;
     QVERIFY(second.Start({QStringLiteral("--link"), link, QStringLiteral("--time-factor"),
                           QStringLiteral("100")}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        panel.Count(
+            QStringLiteral("GSENDER: CONTROLLER BACK ON %1, THE RUN STOPPED AT LINE").arg(link)),
+        1, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(panel.Ready(), Timeout);
-    QCOMPARE(panel.Count(QStringLiteral("GSENDER: CONTROLLER BACK ON %1, THE RUN STOPPED AT LINE")
-                             .arg(link)),
-             1);
+    // The new controller's settings were read.
+    QVERIFY(!panel.CNC->GetSettingValue(QStringLiteral("110")).isEmpty());
     // Continue, as a hold notice would answer, carries nothing on: once
     // the reports to the requests sent after it are in, the simulator has
     // taken nothing but the link's own "$$" and "$I".

@@ -24,6 +24,8 @@ struct TWatchRig : TSenderRig {
   TWatchRig() {
     Sender.Clock = [this] { return Now; };
     Sender.OnAnsweringChange = [this] { ++AnsweringChanges; };
+    Report("Idle");  // the last report, on this clock
+    Port.Written.clear();
   }
   // Polls every 200 ms for ms, with a report after every poll when answering.
   void Poll(qint64 ms, const QByteArray& report = {}) {
@@ -209,8 +211,8 @@ class TestWatch : public QObject {
     QCOMPARE(rig.Sender.LastMessage(), message);
     QVERIFY(rig.CNC.PendingCommands.empty());
     QVERIFY(!rig.Sender.AnswerLost());
-    rig.Sender.RunProgram();
-    QCOMPARE(rig.Sender.Status, gcsRun);
+    rig.Sender.RunProgram();  // not refused: both lines go out at once
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: GCODE FINISHED"));
   }
 
   // A tool line waits for every answer before it: a lost one used to keep it
