@@ -19,7 +19,8 @@
 // duplicated, out of order and overflow; memory flat within 10 %). Run a
 // Release build from build/bin, niced; it takes a few minutes. Options:
 // --lines N (default 1000000), --event-lines N (default 200000), --smoke
-// (3000 and 1000: a quick check, run by the test suite).
+// (3000 and 1000: a quick check, run by the test suite). With SOAK_DEBUG set
+// in the environment, each run's sender messages go to stderr.
 
 #include <unistd.h>
 #include <QCoreApplication>
@@ -181,10 +182,12 @@ class TSoak {
   bool AtRest() {
     return WaitFor(
         [this] {
-          return CNC->Ready && !CNC->Version.isEmpty() && CNC->State == QLatin1String("Idle") &&
-                 CNC->PendingCommands.empty() && !Sender.StoppingMachine();
+          return CNC->Connected() && CNC->Ready && !CNC->Version.isEmpty() &&
+                 CNC->State == QLatin1String("Idle") && CNC->PendingCommands.empty() &&
+                 !Sender.StoppingMachine();
         },
-        StepTimeoutMs, "the controller at rest", [this] {
+        StepTimeoutMs, "the controller at rest",
+        [this] {
           if (ResetAsked) {
             ResetAsked = false;
             Sender.SoftReset();
@@ -202,6 +205,7 @@ class TSoak {
   bool Run(const std::function<bool()>& event = {}) {
     Tally.Reset(Sender.LineCount());
     NoticesBefore = Notices();
+    MessagesBefore = Sender.Messages.Count();
     OverflowBefore = Sim->Model().OverflowCount();
     Sender.RunProgram();
     bool eventDone = !event;
@@ -211,7 +215,8 @@ class TSoak {
                  (Sender.Status != gcsRun && Sender.Status != gcsHold &&
                   Sender.Status != gcsFinish && !Sender.IsStreaming());
         },
-        RunTimeoutMs, "the end of the run", [&] {
+        RunTimeoutMs, "the end of the run",
+        [&] {
           if (!eventDone) eventDone = event();
         });
   }
@@ -226,6 +231,9 @@ class TSoak {
   // gone through.
   void Report(const QString& prefix, bool complete) {
     const qint64 lines = Sender.LineCount();
+    if (qEnvironmentVariableIsSet("SOAK_DEBUG"))
+      std::fprintf(stderr, "%s: %s\n", qPrintable(prefix),
+                   qPrintable(Sender.Messages.All().mid(MessagesBefore).join(" | ")));
     Print(prefix + QStringLiteral("_lines"), double(lines));
     Print(prefix + QStringLiteral("_sent"), double(Tally.Sent));
     Print(prefix + QStringLiteral("_acknowledged"), double(Tally.Acknowledged));
@@ -252,6 +260,7 @@ class TSoak {
   TTally Tally;
   bool ResetAsked = false;
   int NoticesBefore = 0;
+  qsizetype MessagesBefore = 0;
   qint64 OverflowBefore = 0;
 };
 
@@ -319,12 +328,16 @@ int main(int argc, char** argv) {
   const auto atHalf = [&] { return soak.Tally.Acknowledged >= half; };
   bool holding = false;
   const std::vector<TEvent> events = {
-      {"error", true, [&] { model->Faults().ErrorLine = model->LineCount() + half; }, {},
+      {"error",
+       true,
+       [&] { model->Faults().ErrorLine = model->LineCount() + half; },
+       {},
        [&] {
          model->Faults().ErrorLine = 0;
          return soak.AtRest();
        }},
-      {"alarm", true,
+      {"alarm",
+       true,
        [&] {
          model->Faults().AlarmLine = model->LineCount() + half;
          model->Faults().AlarmCode = 1;  // a hard limit: reset and unlock follow
@@ -334,7 +347,10 @@ int main(int argc, char** argv) {
          model->Faults().AlarmLine = 0;
          return soak.AtRest();
        }},
-      {"port_drop", true, [&] { model->Faults().DropLine = model->LineCount() + half; }, {},
+      {"port_drop",
+       true,
+       [&] { model->Faults().DropLine = model->LineCount() + half; },
+       {},
        [&] {
          // A new controller on the same path; the link finds it by itself.
          if (!soak.StartSim()) return false;
@@ -345,14 +361,18 @@ int main(int argc, char** argv) {
          Print(QStringLiteral("port_drop_reconnect_seconds"), back.nsecsElapsed() / 1e9);
          return atRest;
        }},
-      {"soft_reset", true, {},
+      {"soft_reset",
+       true,
+       {},
        [&] {
          if (!atHalf()) return false;
          soak.Sender.SoftReset();
          return true;
        },
        [&] { return soak.AtRest(); }},
-      {"hold_resume", false, {},
+      {"hold_resume",
+       false,
+       {},
        [&] {
          if (!holding) {
            if (!atHalf()) return false;
