@@ -4,7 +4,6 @@
 // confirmed on the prompt, and the read-out shows the result.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -17,7 +16,7 @@
 #include "panelwindows.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
-#include "simpty.h"
+#include "simpanel.h"
 
 namespace {
 
@@ -70,32 +69,20 @@ class TestPanelSim : public QObject {
 void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   TSimOptions options;
   options.TimeFactor = 100;
-  TSimPty sim(options);
+  TSimPanel panel(options);
   // Every target of the program and of its tool offsets is a whole step,
   // so the firmware's programmed position and its reported one agree.
-  for (int axis = 0; axis < 3; ++axis) sim.Model().SetSetting(100 + axis, 1000);
+  for (int axis = 0; axis < 3; ++axis) panel.Sim.Model().SetSetting(100 + axis, 1000);
   QString error;
-  QVERIFY2(sim.Start(&error), qPrintable(error));
-
-  // A program folder as installed: the configuration names the simulator's
-  // port; the example program is the default program.
-  QTemporaryDir folder;
-  {
-    QFile ini(folder.filePath("velmora.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[ComPort]\r\nPort=%1\r\nBaudRate=115200\r\n")
-                  .arg(sim.SlavePath())
-                  .toLatin1());
-  }
-  QVERIFY(QFile::copy("example.gcode", folder.filePath("example.gcode")));
-
-  TPanelWindows windows(folder.path());
-  TfrmMain* main = windows.frmMain.get();
+  QVERIFY2(panel.Start(&error), qPrintable(error));
+  // The example program is the default program.
+  QVERIFY(QFile::copy("example.gcode", panel.Folder.filePath("example.gcode")));
+  TfrmMain* main = panel.Open();
   QVERIFY(!main->Terminated);
+  TSimPty& sim = panel.Sim;
   TGCodeSender& sender = *main->GCodeSender;
   const qsizetype lineCount = sender.LineCount();
   QVERIFY(lineCount > 50);
-  main->show();
 
   QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle", Timeout);
   QTRY_VERIFY_WITH_TIMEOUT(!main->CNC->Version.isEmpty(), Timeout);
