@@ -158,6 +158,16 @@ class TSoak {
       Sender.HandleOk(tag, line);
     };
     // The operator's answer to the reset notice after a limit alarm.
+    // The state a report gave before a reset is no news of the controller
+    // after it (one reset from an alarm stays locked).
+    CNC->OnLine = [this](const QString& line) {
+      if (line.startsWith(QLatin1String("Grbl"))) ReportSinceGreeting = false;
+      Sender.HandleLine(line);
+    };
+    CNC->OnStatusReport = [this](const QString& report) {
+      ReportSinceGreeting = true;
+      Sender.HandleStatusReport(report);
+    };
     Sender.OnSenderStatusChange = [this] {
       if (Sender.Status == gcsReset) ResetAsked = true;
     };
@@ -182,7 +192,7 @@ class TSoak {
   bool AtRest() {
     return WaitFor(
         [this] {
-          return CNC->Connected() && CNC->Ready && !CNC->Version.isEmpty() &&
+          return CNC->Connected() && CNC->Ready && ReportSinceGreeting && !CNC->Version.isEmpty() &&
                  CNC->State == QLatin1String("Idle") && CNC->PendingCommands.empty() &&
                  !Sender.StoppingMachine();
         },
@@ -203,6 +213,9 @@ class TSoak {
   // Runs the loaded program; event is called on every turn of the loop
   // until it answers true. The run ends finished, or stopped and at rest.
   bool Run(const std::function<bool()>& event = {}) {
+    // A run asked for before the report of the last one's end says Idle
+    // would be refused.
+    if (!AtRest()) return false;
     Tally.Reset(Sender.LineCount());
     NoticesBefore = Notices();
     MessagesBefore = Sender.Messages.Count();
@@ -259,6 +272,7 @@ class TSoak {
   TGCodeSender Sender;
   TTally Tally;
   bool ResetAsked = false;
+  bool ReportSinceGreeting = false;
   int NoticesBefore = 0;
   qsizetype MessagesBefore = 0;
   qint64 OverflowBefore = 0;
@@ -388,6 +402,7 @@ int main(int argc, char** argv) {
   };
   for (const TEvent& event : events) {
     const QString name = QString::fromLatin1(event.Name);
+    if (!soak.AtRest()) return 1;
     if (event.Arm) event.Arm();
     soak.Run(event.Trigger);
     const bool stopped = soak.Sender.Status != gcsFinish;
