@@ -28,6 +28,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -154,10 +155,11 @@ class TSoak {
       Sender.HandleSent(text);
     };
     CNC->OnOk = [this](const QString& tag, const QString& line) {
-      if (!tag.contains(u'#')) ++Tally.Acknowledged;
+      if (!tag.contains(u'#') && ++Tally.Acknowledged == Sender.LineCount() / 2 && AtHalf)
+        // Where an operator's touch would come: from the event loop.
+        QTimer::singleShot(0, &Sender.StatusTimer, AtHalf);
       Sender.HandleOk(tag, line);
     };
-    // The operator's answer to the reset notice after a limit alarm.
     // The state a report gave before a reset is no news of the controller
     // after it (one reset from an alarm stays locked).
     CNC->OnLine = [this](const QString& line) {
@@ -168,6 +170,7 @@ class TSoak {
       ReportSinceGreeting = true;
       Sender.HandleStatusReport(report);
     };
+    // The operator's answer to the reset notice after a limit alarm.
     Sender.OnSenderStatusChange = [this] {
       if (Sender.Status == gcsReset) ResetAsked = true;
     };
@@ -181,6 +184,7 @@ class TSoak {
       Tally.TakeLine(line, size);
     };
     Sim->Model().OnLog = [](const QString&) {};  // fault notes; overflows are counted
+    Sim->Model().SetRecordLines(false);          // its memory is this process's
     QString error;
     if (Sim->Start(&error)) return true;
     std::fprintf(stderr, "soak: simulator: %s\n", qPrintable(error));
@@ -210,9 +214,10 @@ class TSoak {
 
   bool Load(const QString& file) { return Sender.LoadProgram(file); }
 
-  // Runs the loaded program; event is called on every turn of the loop
-  // until it answers true. The run ends finished, or stopped and at rest.
-  bool Run(const std::function<bool()>& event = {}) {
+  // Runs the loaded program; atHalf is called once, from the event loop,
+  // after the answer to the middle line; step on every turn of the loop
+  // until it answers true. The run ends finished, or stopped.
+  bool Run(const std::function<void()>& atHalf = {}, const std::function<bool()>& step = {}) {
     // A run asked for before the report of the last one's end says Idle
     // would be refused.
     if (!AtRest()) return false;
@@ -220,9 +225,10 @@ class TSoak {
     NoticesBefore = Notices();
     MessagesBefore = Sender.Messages.Count();
     OverflowBefore = Sim->Model().OverflowCount();
+    AtHalf = atHalf;
     Sender.RunProgram();
-    bool eventDone = !event;
-    return WaitFor(
+    bool stepDone = !step;
+    const bool finished = WaitFor(
         [this] {
           return (Sender.Status == gcsFinish && CNC->PendingCommands.empty()) ||
                  (Sender.Status != gcsRun && Sender.Status != gcsHold &&
@@ -230,8 +236,10 @@ class TSoak {
         },
         RunTimeoutMs, "the end of the run",
         [&] {
-          if (!eventDone) eventDone = event();
+          if (!stepDone) stepDone = step();
         });
+    AtHalf = nullptr;
+    return finished;
   }
 
   int Notices() const {
@@ -271,6 +279,7 @@ class TSoak {
   std::unique_ptr<TCNC> CNC;
   TGCodeSender Sender;
   TTally Tally;
+  std::function<void()> AtHalf;
   bool ResetAsked = false;
   bool ReportSinceGreeting = false;
   int NoticesBefore = 0;
@@ -314,11 +323,7 @@ int main(int argc, char** argv) {
   if (!soak.Load(longFile)) return 1;
   const double start = ResidentMb();
   double middle = 0;
-  soak.Run([&] {
-    if (soak.Tally.Acknowledged < longLines / 2) return false;
-    middle = ResidentMb();
-    return true;
-  });
+  soak.Run([&] { middle = ResidentMb(); });
   const double end = ResidentMb();
   soak.Report(QStringLiteral("long"), true);
   Print(QStringLiteral("long_seconds"), clock.nsecsElapsed() / 1e9);
@@ -336,15 +341,16 @@ int main(int argc, char** argv) {
     const char* Name;
     bool StopsTheRun;
     std::function<void()> Arm;      // before the run
-    std::function<bool()> Trigger;  // on every turn of the run, until it answers true
+    std::function<void()> AtHalf;   // after the answer to the middle line
+    std::function<bool()> Step;     // on every turn of the run, until it answers true
     std::function<bool()> Recover;  // after the run; false when the controller did not recover
   };
-  const auto atHalf = [&] { return soak.Tally.Acknowledged >= half; };
   bool holding = false;
   const std::vector<TEvent> events = {
       {"error",
        true,
        [&] { model->Faults().ErrorLine = model->LineCount() + half; },
+       {},
        {},
        [&] {
          model->Faults().ErrorLine = 0;
@@ -357,6 +363,7 @@ int main(int argc, char** argv) {
          model->Faults().AlarmCode = 1;  // a hard limit: reset and unlock follow
        },
        {},
+       {},
        [&] {
          model->Faults().AlarmLine = 0;
          return soak.AtRest();
@@ -364,6 +371,7 @@ int main(int argc, char** argv) {
       {"port_drop",
        true,
        [&] { model->Faults().DropLine = model->LineCount() + half; },
+       {},
        {},
        [&] {
          // A new controller on the same path; the link finds it by itself.
@@ -375,26 +383,16 @@ int main(int argc, char** argv) {
          Print(QStringLiteral("port_drop_reconnect_seconds"), back.nsecsElapsed() / 1e9);
          return atRest;
        }},
-      {"soft_reset",
-       true,
-       {},
-       [&] {
-         if (!atHalf()) return false;
-         soak.Sender.SoftReset();
-         return true;
-       },
-       [&] { return soak.AtRest(); }},
+      {"soft_reset", true, {}, [&] { soak.Sender.SoftReset(); }, {}, [&] { return soak.AtRest(); }},
       {"hold_resume",
        false,
        {},
        [&] {
-         if (!holding) {
-           if (!atHalf()) return false;
-           soak.Sender.FeedHold();
-           holding = true;
-           return false;
-         }
-         if (soak.CNC->State != QLatin1String("Hold:0")) return false;
+         soak.Sender.FeedHold();
+         holding = true;
+       },
+       [&] {
+         if (!holding || soak.CNC->State != QLatin1String("Hold:0")) return false;
          soak.Sender.CycleStart();
          return true;
        },
@@ -404,7 +402,7 @@ int main(int argc, char** argv) {
     const QString name = QString::fromLatin1(event.Name);
     if (!soak.AtRest()) return 1;
     if (event.Arm) event.Arm();
-    soak.Run(event.Trigger);
+    soak.Run(event.AtHalf, event.Step);
     const bool stopped = soak.Sender.Status != gcsFinish;
     Expect(name + QStringLiteral("_stopped"), stopped ? 1 : 0, event.StopsTheRun ? 1 : 0);
     soak.Report(name, !event.StopsTheRun);
