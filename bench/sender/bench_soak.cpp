@@ -19,7 +19,8 @@
 // duplicated, out of order and overflow; memory flat within 10 %). Run a
 // Release build from build/bin, niced; it takes a few minutes. Options:
 // --lines N (default 1000000), --event-lines N (default 200000), --smoke
-// (3000 and 1000: a quick check, run by the test suite). With SOAK_DEBUG set
+// (3000 and 1000: a quick check that it keeps working, run by the test
+// suite; memory is printed but not judged). With SOAK_DEBUG set
 // in the environment, each run's sender messages go to stderr.
 
 #include <unistd.h>
@@ -298,6 +299,7 @@ bool WriteProgram(const QString& file, qint64 lines) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   qint64 longLines = 1000000, eventLines = 200000;
+  bool smoke = false;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--lines") && i + 1 < args.size())
@@ -305,7 +307,7 @@ int main(int argc, char** argv) {
     else if (args[i] == QLatin1String("--event-lines") && i + 1 < args.size())
       eventLines = args[++i].toLongLong();
     else if (args[i] == QLatin1String("--smoke"))
-      longLines = 3000, eventLines = 1000;
+      longLines = 3000, eventLines = 1000, smoke = true;
   }
 
   QTemporaryDir dir;
@@ -331,7 +333,12 @@ int main(int argc, char** argv) {
   Print(QStringLiteral("long_rss_middle_mb"), middle);
   Print(QStringLiteral("long_rss_end_mb"), end);
   const bool flat = middle <= start * 1.1 && end <= start * 1.1;
-  Expect(QStringLiteral("long_rss_flat"), flat ? 1 : 0, 1);
+  // A few thousand lines move memory by the allocator's own steps (and a
+  // sanitizer's quarantine): the smoke prints memory without judging it.
+  if (smoke)
+    Print(QStringLiteral("long_rss_flat"), flat ? 1 : 0);
+  else
+    Expect(QStringLiteral("long_rss_flat"), flat ? 1 : 0, 1);
 
   // 2. Event runs, each in the middle of its program.
   if (!soak.Load(eventFile)) return 1;

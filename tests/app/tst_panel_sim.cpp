@@ -184,16 +184,19 @@ void TestPanelSim::reconnectsToAControllerThatComesBack() {
   main->btnRunGCode->click();
   QTRY_VERIFY_WITH_TIMEOUT(sim->Model().LineCount() > 10, Timeout);
   sim.reset();  // killed: its side of the line is gone
-  QTRY_COMPARE_WITH_TIMEOUT(main->lblGRBLVersion->text(),
-                            QStringLiteral("CONNECTION LOST on %1, retrying ...").arg(link),
-                            Timeout);
+  // The bar shortens a long port name in its middle.
+  const QString bar = QStringLiteral("CONNECTION LOST on ");
+  QTRY_VERIFY_WITH_TIMEOUT(main->lblGRBLVersion->text().startsWith(bar), Timeout);
+  QVERIFY(main->lblGRBLVersion->text().endsWith(QStringLiteral(", retrying ...")));
+  QVERIFY(!main->lblGRBLVersion->styleSheet().isEmpty());  // red
   QCOMPARE(sender.Status, gcsStop);
   QVERIFY(main->StatusPicture == NoControllerPicture());
   const QString messages = sender.Messages.All().join(u'\n');
   QVERIFY2(messages.contains(QStringLiteral("%1: device removed").arg(link)), qPrintable(messages));
   const QString stoppedAt = sender.LastMessage().section(QStringLiteral("AT LINE "), 1);
-  QVERIFY2(sender.LastMessage().startsWith("GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED"),
-           qPrintable(sender.LastMessage()));
+  QVERIFY2(
+      sender.LastMessage().startsWith("GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED"),
+      qPrintable(sender.LastMessage()));
 
   // A new controller on the same path, with homing enabled: it starts in
   // Alarm.
@@ -201,8 +204,9 @@ void TestPanelSim::reconnectsToAControllerThatComesBack() {
   sim = std::make_unique<TSimPty>(options);
   sim->Model().SetSetting(22, 1);
   QVERIFY2(sim->Start(&error), qPrintable(error));
-  QTRY_COMPARE_WITH_TIMEOUT(main->lblGRBLVersion->text(),
-                            QStringLiteral(" GRBL VER: 1.1h.20190825 on %1").arg(link), Timeout);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      main->lblGRBLVersion->text().startsWith(QStringLiteral(" GRBL VER: 1.1h.20190825 on ")),
+      Timeout);
   QVERIFY(main->lblGRBLVersion->styleSheet().isEmpty());
   QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Alarm (3)"), Timeout);
   QVERIFY(main->StatusPicture == StatusPicture(3));

@@ -70,8 +70,10 @@ class TestTools : public QObject {
     QTemporaryDir dir;
     TCNCToolList tools{Tool("T1", {99999.999, -100000, 0.0004})};
     SaveToolFile(dir.filePath("grbl_tools.txt"), tools);
-    LoadToolFile(dir.filePath("grbl_tools.txt"), QString(), tools);
+    TSkippedToolLines skipped;
+    QVERIFY(LoadToolFile(dir.filePath("grbl_tools.txt"), QString(), tools, skipped).isEmpty());
     QCOMPARE(tools.size(), size_t(1));
+    QVERIFY(skipped.Lines.empty());
     QCOMPARE(tools[0]->Offset, (TAxisTriple{99999.999, -100000, 0}));
   }
 
