@@ -52,12 +52,12 @@ void Print(const QString& name, double value) {
   std::fflush(stdout);
 }
 
-void Expect(const QString& name, double value, double expected) {
+bool Expect(const QString& name, double value, double expected) {
   Print(name, value);
-  if (value != expected) {
-    std::fprintf(stderr, "soak: %s is %g, expected %g\n", qPrintable(name), value, expected);
-    g_ok = false;
-  }
+  if (value == expected) return true;
+  std::fprintf(stderr, "soak: %s is %g, expected %g\n", qPrintable(name), value, expected);
+  g_ok = false;
+  return false;
 }
 
 double ResidentMb() {
@@ -271,7 +271,10 @@ class TSoak {
     Expect(prefix + QStringLiteral("_out_of_order"), double(Tally.OutOfOrder), 0);
     Expect(prefix + QStringLiteral("_sim_overflow_bytes"),
            double(Sim->Model().OverflowCount() - OverflowBefore), 0);
-    Expect(prefix + QStringLiteral("_watch_notices"), double(Notices() - NoticesBefore), 0);
+    if (!Expect(prefix + QStringLiteral("_watch_notices"), double(Notices() - NoticesBefore), 0))
+      for (const QString& message : Sender.Messages.All().mid(MessagesBefore))
+        if (message.contains(QStringLiteral("ANSWER")))
+          std::fprintf(stderr, "soak: %s\n", qPrintable(message));
   }
 
   TSimOptions Options;
