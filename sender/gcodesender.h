@@ -264,6 +264,10 @@ class TGCodeSender {
   void WatchForSilence(bool asked);
   void ControllerAnswers();
   void ForgetSilence();
+  // Silent or answering again; say: in the log and the operator messages.
+  void SetSilent(bool silent, bool say);
+  // A text for the operator, also kept in the log.
+  void Tell(const QString& text);
   void WatchForLostAnswer();
   void ReportLostAnswer();
   void DropLostAnswers();

@@ -66,37 +66,40 @@ void TGCodeSender::WatchForSilence(bool asked) {
   if (Silent || now - QuietSince < SilenceMs) return;
   // A long move or dwell is normal and is not stopped for: the controller
   // reports all the while. Silence is named once.
-  Silent = true;
-  const QString text = QStringLiteral("GSENDER: CONTROLLER NOT ANSWERING ON %1").arg(PortName());
-  Log.Add(text);
-  Messages.Add(text);
-  if (OnAnsweringChange) OnAnsweringChange();
+  SetSilent(true, true);
 }
 
 void TGCodeSender::ControllerAnswers() {
   QuietSince = Clock();
-  if (!Silent) return;
-  Silent = false;
-  const QString text = QStringLiteral("GSENDER: CONTROLLER ANSWERING AGAIN ON %1").arg(PortName());
-  Log.Add(text);
-  Messages.Add(text);
-  if (OnAnsweringChange) OnAnsweringChange();
+  if (Silent) SetSilent(false, true);
 }
 
 void TGCodeSender::ForgetSilence() {
   QuietSince = -1;
-  if (!Silent) return;
-  Silent = false;
+  if (Silent) SetSilent(false, false);
+}
+
+void TGCodeSender::SetSilent(bool silent, bool say) {
+  Silent = silent;
+  if (say)
+    Tell((silent ? QStringLiteral("GSENDER: CONTROLLER NOT ANSWERING ON %1")
+                 : QStringLiteral("GSENDER: CONTROLLER ANSWERING AGAIN ON %1"))
+             .arg(PortName()));
   if (OnAnsweringChange) OnAnsweringChange();
+}
+
+void TGCodeSender::Tell(const QString& text) {
+  Log.Add(text);
+  Messages.Add(text);
 }
 
 // GRBL answers every line it has taken, and takes every line while it is
 // idle. Idle, still and with answers due for longer than any pending dwell
 // can last, it has nothing left to answer: the answer went missing.
 void TGCodeSender::WatchForLostAnswer() {
-  const bool due = CNC && !CNC->PendingCommands.empty() &&
-                   CNC->State == QLatin1String("Idle") && !LostAnswer && !StoppingMachine() &&
-                   ToolChangeState != tcsPrompting && !CNC->LinesHeldBack();
+  const bool due = CNC && !CNC->PendingCommands.empty() && CNC->State == QLatin1String("Idle") &&
+                   !LostAnswer && !StoppingMachine() && ToolChangeState != tcsPrompting &&
+                   !CNC->LinesHeldBack();
   if (!due) {
     StillSince = -1;
     return;
@@ -131,8 +134,7 @@ void TGCodeSender::ReportLostAnswer() {
     const QString text =
         QStringLiteral("GSENDER: NO ANSWER FOR %1, THE CONTROLLER STANDS IDLE; NOT WAITED FOR")
             .arg(what);
-    Log.Add(text);
-    Messages.Add(text);
+    Tell(text);
     DropLostAnswers();
     return;
   }
@@ -140,8 +142,7 @@ void TGCodeSender::ReportLostAnswer() {
                            "GSENDER: NO ANSWER FOR %1, THE CONTROLLER STANDS IDLE; SENDING "
                            "STOPPED: CONTINUE SENDS ON, STOP ENDS THE RUN")
                            .arg(what);
-  Log.Add(text);
-  Messages.Add(text);
+  Tell(text);
   // The hold notice opens from the event loop, not from inside this
   // report's handling, so the controller's input keeps flowing: an answer
   // that comes late after all is still matched to its line.
@@ -181,6 +182,5 @@ void TGCodeSender::HandleControllerBack() {
     text += QStringLiteral(", THE RUN STOPPED AT LINE %1 IS NOT RESUMED").arg(RunLostAtLine);
   text += QStringLiteral("; CHECK THE MACHINE POSITION (HOMING) BEFORE THE NEXT RUN");
   RunLostAtLine.clear();
-  Log.Add(text);
-  Messages.Add(text);
+  Tell(text);
 }
