@@ -155,6 +155,16 @@ void TfrmMain::ConnectEvents() {
     if (frmOverride) frmOverride->EndHold();
     ShowConnectionLost(reason);
   };
+  CNC->OnPortReopened = [this, sender] {
+    sender->HandlePortReopened();
+    ShowLinkState();
+  };
+  CNC->OnControllerBack = [this, sender] {
+    sender->HandleControllerBack();
+    ControllerReturned = true;
+    ShowLinkState();
+  };
+  sender->OnAnsweringChange = [this] { ShowLinkState(); };
   CNC->OnLinkProblem = [this](const QString& problem) { ShowLinkProblem(problem); };
   CNC->OnWriteFault = [sender](const QString& problem, bool lineCut) {
     sender->HandleWriteFault(problem, lineCut);

@@ -64,6 +64,9 @@ class TfrmMain : public QWidget {
   void MessagesChanged();
   void pbStatusPaint(QPainter& painter);
   void ShowConnectionLost(const QString& reason);
+  // The version bar for the state of the link: lost and retrying, waiting
+  // for the controller, not answering, back, or the controller's version.
+  void ShowLinkState();
   void ShowLinkProblem(const QString& problem);
 
   // Commands.
@@ -205,6 +208,8 @@ class TfrmMain : public QWidget {
 
   bool Shown = false;
   bool Closing = false;
-  bool ConnectionLost = false;
+  // The controller came back after a lost connection; the bar says so
+  // until it has told its version.
+  bool ControllerReturned = false;
   bool NoControllerShown = false;
 };

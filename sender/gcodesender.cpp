@@ -122,7 +122,8 @@ void TGCodeSender::RunFromCurrentLine() {
 // ---- The sending pass
 
 void TGCodeSender::SendNextLines() {
-  if (Status != gcsRun || !Streaming || !CNC) return;
+  // After a lost answer nothing is sent until the operator has chosen.
+  if (Status != gcsRun || !Streaming || !CNC || LostAnswer) return;
   // A pass asked for from inside a pass (an answer handled while the tool
   // prompt is open, a resume given from the prompt) is folded into the
   // running one, which takes another round when it would end.
@@ -278,6 +279,10 @@ void TGCodeSender::StopRun(const QString& message) {
 // ---- Answers
 
 void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
+  // An answer is progress; one that comes for an entry taken as lost
+  // leaves one entry fewer to let go.
+  StillSince = -1;
+  if (LostEntries > 0) --LostEntries;
   if (!IsProgramTag(tag)) return;
   if (StaleProgramAnswers > 0) {
     --StaleProgramAnswers;  // an answer to a line of the previous program
@@ -383,6 +388,9 @@ void TGCodeSender::HandleLine(const QString& line) {
 void TGCodeSender::HandleConnectionLost(const QString& reason) {
   Log.Add(reason);
   Messages.Add(reason);  // the link's own words: what failed, on which port
+  ForgetSilence();
+  // Named again when the controller is back: that run is not resumed.
+  if (Streaming || PendingProgramLines() > 0) RunLostAtLine = FirstUnansweredLine();
   InterruptRun(QStringLiteral("GSENDER: CONNECTION TO THE CONTROLLER LOST"));
   if (CNC) CNC->PendingCommands.clear();
   StaleProgramAnswers = 0;
@@ -424,6 +432,9 @@ void TGCodeSender::ForgetMachineWaits() {
   MachineStop = TMachineStop::None;
   Resume = TResume::None;
   ToolSync = TToolSync::None;
+  LostAnswer = false;
+  LostEntries = 0;
+  StillSince = -1;
 }
 
 QString TGCodeSender::FirstUnansweredLine() const {
@@ -450,8 +461,10 @@ qsizetype TGCodeSender::PendingProgramLines() const {
 }
 
 void TGCodeSender::HandleStatusReport(const QString& report) {
+  ControllerAnswers();
   if (OnStatusUpdate) OnStatusUpdate(report);
   FollowMachine();
+  WatchForLostAnswer();
 }
 
 // What the sender waits for in the controller's reports: the completed
@@ -563,10 +576,6 @@ void TGCodeSender::HandleStateChanged() {
   if (state == QLatin1String("Alarm")) SetStatus(gcsAlarm);
 }
 
-void TGCodeSender::PollStatus() {
-  if (Status != gcsHome && CNC) CNC->SendRealtime('?');
-}
-
 void TGCodeSender::ConnectLink() {
   if (!CNC) return;
   CNC->OnOk = [this](const QString& tag, const QString& line) { HandleOk(tag, line); };
@@ -581,4 +590,6 @@ void TGCodeSender::ConnectLink() {
   CNC->OnWriteFault = [this](const QString& problem, bool lineCut) {
     HandleWriteFault(problem, lineCut);
   };
+  CNC->OnPortReopened = [this] { HandlePortReopened(); };
+  CNC->OnControllerBack = [this] { HandleControllerBack(); };
 }

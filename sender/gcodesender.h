@@ -96,6 +96,8 @@ class TGCodeSender {
   // An answer was stored on the program line at index (its Response), so a
   // screen that shows the line can redraw just that line.
   std::function<void(qsizetype index)> OnLineAnswered;
+  // ControllerSilent() changed.
+  std::function<void()> OnAnsweringChange;
 
   // ---- Program model
   // Replaces the program with the file's lines and answers true. A missing
@@ -144,7 +146,19 @@ class TGCodeSender {
   // Wired to TCNC::OnWriteFault: a run under way stops; a line written only
   // in part is dropped by holding the machine and resetting the controller.
   void HandleWriteFault(const QString& problem, bool lineCut);
+  // Wired to TCNC::OnPortReopened and OnControllerBack: a run stopped by the
+  // lost connection is not resumed; the operator is told to check the
+  // machine position before the next run.
+  void HandlePortReopened();
+  void HandleControllerBack();
+  // Sends the status request; watches that reports come (ControllerSilent).
   void PollStatus();
+  // The poll has had no status report for SilenceMs while the port is open.
+  bool ControllerSilent() const { return Silent; }
+  // An answer was lost: the controller stood idle with answers still due
+  // (LostAnswerMs plus the dwells of the pending commands). A run waits
+  // for the operator in gcsHold: CycleStart sends on, StopAfterHold ends it.
+  bool AnswerLost() const { return LostAnswer; }
   // A program run is under way (started and neither finished nor stopped;
   // also while holding).
   bool IsStreaming() const { return Streaming; }
@@ -220,6 +234,10 @@ class TGCodeSender {
   static constexpr qint64 ResumeCheckMs = 600;
   // A resume waits this long for the hold it is to end.
   static constexpr qint64 ResumeWaitMs = 3000;
+  // No status report this long while the poll asks: not answering.
+  static constexpr qint64 SilenceMs = 2000;
+  // Idle and still this long (plus pending dwells) with answers due: lost.
+  static constexpr qint64 LostAnswerMs = 2000;
 
  private:
   enum class TToolStep { EndPass, NextTurn, SendLine };
@@ -246,6 +264,18 @@ class TGCodeSender {
   void RecordResponse(const QString& tag, const QString& line);
   void InterruptRun(const QString& what);
   void ForgetMachineWaits();
+  void WatchForSilence(bool asked);
+  void ControllerAnswers();
+  void ForgetSilence();
+  // Silent or answering again; say: in the log and the operator messages.
+  void SetSilent(bool silent, bool say);
+  // A text for the operator, also kept in the log.
+  void Tell(const QString& text);
+  void WatchForLostAnswer();
+  void ReportLostAnswer();
+  void DropLostAnswers();
+  qint64 PendingDwellMs() const;
+  QString PortName() const;
   // Why the link refused to queue command, for the operator.
   QString RefusalReason(const QString& command) const;
   void SetReferenceTool();
@@ -268,4 +298,16 @@ class TGCodeSender {
   bool PassAgain = false;  // a pass was asked for while one was running
   // Answers still due for lines of the program loaded before the present one.
   qsizetype StaleProgramAnswers = 0;
+  // Silence: the last status report, or the start of the asking when it
+  // came later (-1: not asking); Silent once that is SilenceMs ago.
+  qint64 QuietSince = -1;
+  bool Silent = false;
+  // Lost answers: since when the controller stands idle and still with
+  // answers due (-1: it does not), and where.
+  qint64 StillSince = -1;
+  TAxisTriple StillAt;
+  bool LostAnswer = false;
+  size_t LostEntries = 0;  // pending entries taken as lost, oldest first
+  // The run the lost connection stopped, named when the controller is back.
+  QString RunLostAtLine;
 };

@@ -118,7 +118,14 @@ void TGCodeSender::FeedHold() {
 
 void TGCodeSender::CycleStart() {
   if (StoppingMachine()) return;  // the reset that ends the stop must come first
-  RequestResume();
+  if (LostAnswer) {
+    // The controller stood idle: the lost answers are let go, and there is
+    // no hold to resume unless one came meanwhile.
+    DropLostAnswers();
+    if (CNC && CNC->State != QLatin1String("Idle")) RequestResume();
+  } else {
+    RequestResume();
+  }
   if (Streaming) {
     SetStatus(gcsRun);
   } else if (Status == gcsHold) {
@@ -154,8 +161,13 @@ void TGCodeSender::SoftReset() {
 
 void TGCodeSender::StopAfterHold() {
   if (Streaming || Status == gcsHold) EndTime = QDateTime::currentDateTime();
+  const bool idleAfterLostAnswer = LostAnswer && CNC && CNC->State == QLatin1String("Idle");
+  DropLostAnswers();
   SetStatus(gcsStop);
   Streaming = false;
+  // An idle controller that has answered all it took holds nothing that
+  // would run on: no reset (which would drop the tool's offsets).
+  if (idleAfterLostAnswer) return;
   if (!StoppingMachine()) StopMachine();
 }
 

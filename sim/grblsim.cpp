@@ -388,6 +388,7 @@ void TImpl::TakeLine() {
   m_line[m_lineLength] = 0;
   m_lineRawLength = rawLength + 1;
   if (m_recordLines) m_lines.append(QString::fromLatin1(raw, rawLength));
+  if (m_owner->OnLineTaken) m_owner->OnLineTaken(raw, rawLength);
 }
 
 void TImpl::StartLine() {
@@ -497,7 +498,9 @@ void TImpl::Answer(int status) {
   m_wait = Wait::None;
   if (!m_lineActive) return;
   m_lineActive = false;
-  if (status == 0) {
+  if (status == 0 && m_faults.LoseOkLine > 0 && m_lineCount == m_faults.LoseOkLine) {
+    Log(QStringLiteral("fault: the ok of line %1 is lost").arg(m_lineCount));
+  } else if (status == 0) {
     m_out += "ok\r\n";
   } else {
     m_out += "error:";

@@ -16,6 +16,7 @@ struct TSimFaults {
   qint64 AlarmLine = 0;  // after this line has been answered, "ALARM:AlarmCode" is raised
   int AlarmCode = 1;
   qint64 DropLine = 0;      // after this line has been answered, the port is closed
+  qint64 LoseOkLine = 0;    // this line runs, but its "ok" is lost on the way back
   double SlowAnswerMs = 0;  // every line keeps the firmware busy this much longer (real time)
 };
 
@@ -43,6 +44,9 @@ class TGrblSim {
   std::function<void()> OnDropPort;
   // Loud events (receive-buffer overflow, faults); prints to stderr when empty.
   std::function<void(const QString& text)> OnLog;
+  // Every line as the firmware takes it from its receive buffer, before it
+  // runs, terminator removed (for long runs, where LinesReceived is off).
+  std::function<void(const char* line, qsizetype size)> OnLineTaken;
 
   // --- the serial line
   void Feed(const char* data, qsizetype size);

@@ -46,6 +46,8 @@ void RunControlLine(TSimPty& sim, const QString& line) {
     model.Faults().AlarmCode = words[2].toInt();
   } else if (command == QLatin1String("drop") && words.size() == 2) {
     model.Faults().DropLine = words[1].toLongLong();
+  } else if (command == QLatin1String("lose-ok") && words.size() == 2) {
+    model.Faults().LoseOkLine = words[1].toLongLong();
   } else if (command == QLatin1String("slow") && words.size() == 2) {
     model.Faults().SlowAnswerMs = words[1].toDouble();
   } else if (command == QLatin1String("stats")) {
@@ -55,7 +57,7 @@ void RunControlLine(TSimPty& sim, const QString& line) {
   } else {
     std::fprintf(stderr,
                  "velmora-sim: unknown control command '%s' (pins L, error N C, alarm N C, "
-                 "drop N, slow MS, stats)\n",
+                 "drop N, lose-ok N, slow MS, stats)\n",
                  qPrintable(line));
   }
 }
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
       "GRBL 1.1 controller simulator on a pseudo-terminal. Prints the slave's path as the first "
       "line and runs until it is killed.\n"
       "Standard input takes control lines: 'pins XD', 'error N CODE', 'alarm N CODE', "
-      "'drop N', 'slow MS', 'stats'."));
+      "'drop N', 'lose-ok N', 'slow MS', 'stats'."));
   parser.addHelpOption();
   const QCommandLineOption link(QStringLiteral("link"),
                                 QStringLiteral("Make a symbolic link to the slave at <path>."),
@@ -113,6 +115,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption dropLine(
       QStringLiteral("drop-after-line"),
       QStringLiteral("Close the pseudo-terminal after answering line N."), QStringLiteral("N"));
+  const QCommandLineOption loseOk(
+      QStringLiteral("lose-ok-on-line"),
+      QStringLiteral("Run line N but lose its \"ok\" on the way back."), QStringLiteral("N"));
   const QCommandLineOption slow(QStringLiteral("slow-answers"),
                                 QStringLiteral("Every line keeps the firmware busy <ms> longer."),
                                 QStringLiteral("ms"));
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption quiet(QStringLiteral("quiet"),
                                  QStringLiteral("Do not log client opens and closes."));
   parser.addOptions({link, timeFactor, baud, lineWork, homing, set, pins, name, errorLine,
-                     alarmLine, dropLine, slow, noMist, rejectM6, noReset, quiet});
+                     alarmLine, dropLine, loseOk, slow, noMist, rejectM6, noReset, quiet});
   parser.process(app);
 
   auto fail = [](const QString& text) {
@@ -174,6 +179,11 @@ int main(int argc, char** argv) {
     faults.DropLine = parser.value(dropLine).toLongLong(&ok);
     if (!ok || faults.DropLine <= 0)
       return fail(QStringLiteral("--drop-after-line needs a line number"));
+  }
+  if (parser.isSet(loseOk)) {
+    faults.LoseOkLine = parser.value(loseOk).toLongLong(&ok);
+    if (!ok || faults.LoseOkLine <= 0)
+      return fail(QStringLiteral("--lose-ok-on-line needs a line number"));
   }
   if (parser.isSet(slow)) {
     faults.SlowAnswerMs = parser.value(slow).toDouble(&ok);

@@ -12,6 +12,7 @@
 #include "frmholddialog.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
+#include "panelpictures.h"
 #include "panelwindows.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
@@ -62,6 +63,7 @@ class TestPanelSim : public QObject {
 
  private slots:
   void exampleProgramRunsThroughToolChanges();
+  void reconnectsToAControllerThatComesBack();
 };
 
 void TestPanelSim::exampleProgramRunsThroughToolChanges() {
@@ -145,6 +147,93 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
 
   main->GCodeSender->StatusTimer.stop();
   main->Button1Click();  // keeps the settings, as the panel does when closed
+}
+
+// The controller is killed during a run (its pseudo-terminal closes as an
+// unplugged board's port would) and a new one starts on the same link path:
+// the panel says the connection is lost and why, opens the port again by
+// itself without a box, greets the new controller, reads its settings and
+// version, shows its state, and does not carry the old run on.
+void TestPanelSim::reconnectsToAControllerThatComesBack() {
+  QTemporaryDir folder;
+  const QString link = folder.filePath("sim.tty");
+  TSimOptions options;
+  options.TimeFactor = 2;
+  options.LinkPath = link;
+  auto sim = std::make_unique<TSimPty>(options);
+  QString error;
+  QVERIFY2(sim->Start(&error), qPrintable(error));
+  {
+    QFile ini(folder.filePath("velmora.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[ComPort]\r\nPort=%1\r\n").arg(link).toLatin1());
+    QFile program(folder.filePath("moves.gcode"));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("G1 X-1 Z-1 F600\n");
+    for (int i = 0; i < 200; ++i) program.write(i % 2 ? "G1 X-1 Z-1\n" : "G1 X-2 Z-2\n");
+  }
+  TPanelWindows windows(folder.path());
+  TfrmMain* main = windows.frmMain.get();
+  QVERIFY(!main->Terminated);
+  TGCodeSender& sender = *main->GCodeSender;
+  main->LoadGCodeFile(folder.filePath("moves.gcode"));
+  main->show();
+  QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle" && !main->CNC->Version.isEmpty(), Timeout);
+  TOperator operatorAtPanel(main);
+
+  main->btnRunGCode->click();
+  QTRY_VERIFY_WITH_TIMEOUT(sim->Model().LineCount() > 10, Timeout);
+  sim.reset();  // killed: its side of the line is gone
+  // The bar shortens a long port name in its middle.
+  const QString bar = QStringLiteral("CONNECTION LOST on ");
+  QTRY_VERIFY_WITH_TIMEOUT(main->lblGRBLVersion->text().startsWith(bar), Timeout);
+  QVERIFY(main->lblGRBLVersion->text().endsWith(QStringLiteral(", retrying ...")));
+  QVERIFY(!main->lblGRBLVersion->styleSheet().isEmpty());  // red
+  QCOMPARE(sender.Status, gcsStop);
+  QVERIFY(main->StatusPicture == NoControllerPicture());
+  const QString messages = sender.Messages.All().join(u'\n');
+  QVERIFY2(messages.contains(QStringLiteral("%1: device removed").arg(link)), qPrintable(messages));
+  const QString stoppedAt = sender.LastMessage().section(QStringLiteral("AT LINE "), 1);
+  QVERIFY2(
+      sender.LastMessage().startsWith("GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED"),
+      qPrintable(sender.LastMessage()));
+
+  // A new controller on the same path, with homing enabled: it starts in
+  // Alarm.
+  options.TimeFactor = 100;
+  sim = std::make_unique<TSimPty>(options);
+  sim->Model().SetSetting(22, 1);
+  QVERIFY2(sim->Start(&error), qPrintable(error));
+  QTRY_VERIFY_WITH_TIMEOUT(
+      main->lblGRBLVersion->text().startsWith(QStringLiteral(" GRBL VER: 1.1h.20190825 on ")),
+      Timeout);
+  QVERIFY(main->lblGRBLVersion->styleSheet().isEmpty());
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Alarm (3)"), Timeout);
+  QVERIFY(main->StatusPicture == StatusPicture(3));
+  QVERIFY(sender.Messages.All().contains(
+      QStringLiteral("GSENDER: CONTROLLER BACK ON %1, THE RUN STOPPED AT LINE %2 IS NOT RESUMED; "
+                     "CHECK THE MACHINE POSITION (HOMING) BEFORE THE NEXT RUN")
+          .arg(link, stoppedAt)));
+  QVERIFY(sim->Model().LinesReceived().contains("$$"));
+  QVERIFY(sim->Model().LinesReceived().contains("$I"));
+
+  // Continue, as a hold notice would answer, carries nothing on; neither do
+  // the reports that follow.
+  sender.CycleStart();
+  int reports = 0;
+  const auto showStatus = sender.OnStatusUpdate;
+  sender.OnStatusUpdate = [&](const QString& report) {
+    ++reports;
+    showStatus(report);
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(reports >= 5, Timeout);
+  for (const QString& line : sim->Model().LinesReceived())
+    QVERIFY2(!line.startsWith(u'G'), qPrintable(line));
+  QVERIFY(sender.Status == gcsStop || sender.Status == gcsAlarm);
+  QCOMPARE(operatorAtPanel.Unexpected, QStringList());
+
+  main->GCodeSender->StatusTimer.stop();
+  main->Button1Click();
 }
 
 QTEST_MAIN(TestPanelSim)

@@ -349,6 +349,69 @@ class TestSenderSim : public QObject {
     QTest::qWait(300);
     QCOMPARE(rig.Sender.CurrentLine, stoppedAt);
   }
+
+  // The "ok" of the second line is lost on the line. A tool line waits for
+  // every answer before it, so the run would wait for ever: instead, once
+  // the controller has stood idle for 2 s, the entry still waiting is named
+  // and the hold notice lets the operator choose. Continue sends on (the
+  // tool change and the rest reach the machine, each line once, in order);
+  // Stop ends the run where the machine stands, without a reset.
+  void lostOkBeforeAToolChange_data() {
+    QTest::addColumn<bool>("continueRun");
+    QTest::newRow("continue") << true;
+    QTest::newRow("stop") << false;
+  }
+  void lostOkBeforeAToolChange() {
+    QFETCH(bool, continueRun);
+    TSimRig rig(50);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    rig.Load("G0 X-1 Z-1\nG0 X-2 Z-2\nG0 X-3 Z-3\nT1\nG0 X-4 Z-4\n");
+    rig.Sim.Model().Faults().LoseOkLine = rig.Sim.Model().LineCount() + 2;
+    QStringList prompts;
+    rig.Sender.OnToolChangeRequest = [&](const QString& line) {
+      prompts << line;
+      return true;
+    };
+    int holdNotices = 0;
+    rig.Sender.OnSenderStatusChange = [&] {
+      if (rig.Sender.Status != gcsHold) return;
+      ++holdNotices;
+      QTimer::singleShot(50, [&, continueRun] {
+        if (continueRun)
+          rig.Sender.CycleStart();
+        else
+          rig.Sender.StopAfterHold();
+      });
+    };
+    const int opens = rig.Sim.ClientOpens();
+    rig.Sender.RunProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(holdNotices == 1, Timeout);
+    QCOMPARE(rig.Sender.Messages.All().filter(QStringLiteral("NO ANSWER")),
+             QStringList({"GSENDER: NO ANSWER FOR LINE 2 (G0X-3Z-3), THE CONTROLLER STANDS IDLE; "
+                          "SENDING STOPPED: CONTINUE SENDS ON, STOP ENDS THE RUN"}));
+    if (continueRun) {
+      QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+      QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
+                                   rig.Sim.Model().StateText() == QLatin1String("Idle"),
+                               Timeout);
+      QCOMPARE(prompts, QStringList({"T1"}));
+      QCOMPARE(rig.TakeReceived(),
+               QStringList({"G0X-1Z-1", "G0X-2Z-2", "G0X-3Z-3", "G4 P0", "T1", "G0X-4Z-4"}));
+      QVERIFY(Near(rig.Sim.Model().MachinePos(), {-4, 0, -4}));
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
+      QVERIFY(rig.CNC->PendingCommands.empty());
+      QVERIFY(!rig.Sender.StoppingMachine());
+      QCOMPARE(rig.TakeReceived(), QStringList({"G0X-1Z-1", "G0X-2Z-2", "G0X-3Z-3"}));
+      QVERIFY(Near(rig.Sim.Model().MachinePos(), {-3, 0, -3}));
+      QCOMPARE(rig.Sim.Model().StateText(), QStringLiteral("Idle"));
+      QCOMPARE(rig.Sender.Log.Lines().filter(QStringLiteral("Grbl")).size(), 1);  // no reset
+      QVERIFY(prompts.isEmpty());
+    }
+    QCOMPARE(rig.Sim.ClientOpens(), opens);
+    QCOMPARE(holdNotices, 1);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestSenderSim)
