@@ -18,14 +18,6 @@
 #include "readoutformat.h"
 #include "readoutlabel.h"
 
-namespace {
-
-void TakeFocusAway(QWidget* window) {
-  if (QWidget* focused = window->focusWidget()) focused->clearFocus();
-}
-
-}  // namespace
-
 void TfrmMain::BuildCommandButtons() {
   struct TPlace {
     TPictureButton** button;
@@ -72,14 +64,18 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnOverride, [this] { btnOverrideClick(); });
   OnClick(btnTerm, [this] { btnTermClick(); });
   OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
-  // View GCode, Tool Library and Options open
-  // screens that are not part of the panel yet; until they are, these
-  // buttons do nothing.
+  OnClick(btnOptions, [this] { btnOptionsClick(); });
+  // View GCode and Tool Library open screens that are not part of the panel
+  // yet; until they are, these buttons do nothing.
 
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->hide();
   QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void TfrmMain::TakeFocusAway() {
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
 }
 
 void TfrmMain::PlaceBesideDRO(QWidget* window) {
@@ -149,7 +145,7 @@ void TfrmMain::btnFloodClick() {
     GCodeSender->CoolantOff();
   else
     GCodeSender->FloodOn();
-  TakeFocusAway(this);
+  TakeFocusAway();
 }
 
 void TfrmMain::btnMistClick() {
@@ -157,7 +153,7 @@ void TfrmMain::btnMistClick() {
     GCodeSender->CoolantOff();
   else
     GCodeSender->MistOn();
-  TakeFocusAway(this);
+  TakeFocusAway();
 }
 
 // The jog panel was placed once, in the show step.
