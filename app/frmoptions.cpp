@@ -68,6 +68,11 @@ TfrmOptions::TfrmOptions(QWidget* parent)
 
   lblStatusBlend = MakeLabel(this, QStringLiteral("lblStatusBlend"),
                              QStringLiteral("lblStatusBlend"), QPoint(8, 80));
+  // "Blend status image (100%)" is wider than the room left of the slider:
+  // the percentage goes to a second line.
+  lblStatusBlend->setGeometry(8, 80, 250, 54);
+  lblStatusBlend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblStatusBlend->setWordWrap(true);
   tbStatusBlend = MakeSlider(QStringLiteral("tbStatusBlend"), QRect(264, 64, 321, 60));
   connect(tbStatusBlend, &QSlider::valueChanged, this, [this] { tbStatusBlendChange(); });
 
@@ -143,7 +148,6 @@ QCheckBox* TfrmOptions::MakeCheckBox(const QString& name, const QString& text,
 void TfrmOptions::tbStatusBlendChange() {
   lblStatusBlend->setText(QString::asprintf("Blend status image (%.0f%%)",
                                             tbStatusBlend->value() / 255.0 * 100));
-  lblStatusBlend->adjustSize();
   if (!Loading && OnBlendChange) OnBlendChange(tbStatusBlend->value());
 }
 
