@@ -146,7 +146,7 @@ void TSkinLayer::Apply(const QString& theme, int hueOffset, int saturation, int 
 }
 
 TSkinColors TSkinLayer::Colors() const {
-  return ShiftColors(base_, hueOffset_, saturation_, brightness_);
+  return KeepTextReadable(ShiftColors(base_, hueOffset_, saturation_, brightness_));
 }
 
 QPalette TSkinLayer::Palette() const {
