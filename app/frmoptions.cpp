@@ -18,6 +18,9 @@
 namespace {
 
 constexpr int SkinRowHeight = 28;
+// "Spindle CW manual" with its box is wider than 233 pixels at this font: the
+// boxes of the left column reach to just before the right column.
+constexpr int LeftBoxWidth = 296;
 constexpr int CloseButtonSize = 81;
 // Kept this far from the right and the bottom edge.
 constexpr int CloseButtonRight = 9;
@@ -35,8 +38,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, QPo
 QImage CloseStrip() {
   const QString icon = ThemeIcons::FindIcon({QStringLiteral("dialog-ok-apply")});
   return MakeButtonStrip(64, [icon](QPainter& p, const QRectF& box, const QColor& ink) {
-    if (icon.isEmpty() || !ThemeIcons::Render(p, icon, box, ink))
-      DrawnSymbols::Check(p, box, ink);
+    if (icon.isEmpty() || !ThemeIcons::Render(p, icon, box, ink)) DrawnSymbols::Check(p, box, ink);
   });
 }
 
@@ -76,8 +78,8 @@ TfrmOptions::TfrmOptions(QWidget* parent)
   tbStatusBlend = MakeSlider(QStringLiteral("tbStatusBlend"), QRect(264, 64, 321, 60));
   connect(tbStatusBlend, &QSlider::valueChanged, this, [this] { tbStatusBlendChange(); });
 
-  lblSkin = MakeLabel(this, QStringLiteral("lblSkin"), QStringLiteral("Visual theme"),
-                      QPoint(8, 136));
+  lblSkin =
+      MakeLabel(this, QStringLiteral("lblSkin"), QStringLiteral("Visual theme"), QPoint(8, 136));
   sknslctr1 = new QComboBox(this);
   sknslctr1->setObjectName(QStringLiteral("sknslctr1"));
   sknslctr1->setGeometry(176, 136, 408, 34);
@@ -89,8 +91,8 @@ TfrmOptions::TfrmOptions(QWidget* parent)
   lblBrightness = MakeLabel(this, QStringLiteral("lblBrightness"), QStringLiteral("Brightness"),
                             QPoint(8, 200));
   tbBrightness = MakeSlider(QStringLiteral("tbBrightness"), QRect(264, 184, 321, 60));
-  lblHeuOffset = MakeLabel(this, QStringLiteral("lblHeuOffset"), QStringLiteral("HUE Offset"),
-                           QPoint(8, 280));
+  lblHeuOffset =
+      MakeLabel(this, QStringLiteral("lblHeuOffset"), QStringLiteral("HUE Offset"), QPoint(8, 280));
   tbHUEOffset = MakeSlider(QStringLiteral("tbHUEOffset"), QRect(264, 264, 321, 60));
   lblSaturation = MakeLabel(this, QStringLiteral("lblSaturation"), QStringLiteral("Saturation"),
                             QPoint(8, 352));
@@ -101,15 +103,15 @@ TfrmOptions::TfrmOptions(QWidget* parent)
   }
 
   chkFlood = MakeCheckBox(QStringLiteral("chkFlood"), QStringLiteral("Flood enabled"),
-                          QRect(8, 416, 233, 41));
+                          QRect(8, 416, LeftBoxWidth, 41));
   chkMist = MakeCheckBox(QStringLiteral("chkMist"), QStringLiteral("Mist enabled"),
-                         QRect(8, 480, 233, 41));
+                         QRect(8, 480, LeftBoxWidth, 41));
   chkKillAlarm = MakeCheckBox(QStringLiteral("chkKillAlarm"), QStringLiteral("Kill Alarm enabled"),
                               QRect(320, 416, 257, 41));
   chkSoftReset = MakeCheckBox(QStringLiteral("chkSoftReset"), QStringLiteral("Soft Reset enabled"),
                               QRect(320, 480, 257, 41));
   chkSpindleCW = MakeCheckBox(QStringLiteral("chkSpindleCW"), QStringLiteral("Spindle CW manual"),
-                              QRect(8, 544, 233, 41));
+                              QRect(8, 544, LeftBoxWidth, 41));
   chkSpindleCCW = MakeCheckBox(QStringLiteral("chkSpindleCCW"),
                                QStringLiteral("Spindle CCW manual"), QRect(320, 544, 257, 41));
 
@@ -146,8 +148,8 @@ QCheckBox* TfrmOptions::MakeCheckBox(const QString& name, const QString& text,
 }
 
 void TfrmOptions::tbStatusBlendChange() {
-  lblStatusBlend->setText(QString::asprintf("Blend status image (%.0f%%)",
-                                            tbStatusBlend->value() / 255.0 * 100));
+  lblStatusBlend->setText(
+      QString::asprintf("Blend status image (%.0f%%)", tbStatusBlend->value() / 255.0 * 100));
   if (!Loading && OnBlendChange) OnBlendChange(tbStatusBlend->value());
 }
 

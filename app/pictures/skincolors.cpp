@@ -47,7 +47,8 @@ double WorstContrast(const QColor& ink, const QColor& ground, const QColor& othe
 // otherEnd makes of ground): the skin's ink when it does, else white or near
 // black, whichever reads better; on a middle tone where neither does, the
 // ground is darkened under white ink or lightened under black until it reads.
-void MakeReadable(QColor& ink, QColor& ground, const std::function<QColor(const QColor&)>& otherEnd) {
+void MakeReadable(QColor& ink, QColor& ground,
+                  const std::function<QColor(const QColor&)>& otherEnd) {
   if (WorstContrast(ink, ground, otherEnd(ground)) >= ReadableContrast) return;
   const QColor white(255, 255, 255), black(20, 20, 20);
   const bool whiteInk = WorstContrast(white, ground, otherEnd(ground)) >=

@@ -77,8 +77,7 @@ bool ShowsText(QWidget* widget) {
 // The widget's text, and only its text, drawn transparent.
 QString WithoutText(const QString& sheet) {
   const QString hidden = QStringLiteral("color: transparent; selection-color: transparent;");
-  if (sheet.contains(u'{'))
-    return sheet + QStringLiteral("\n* { ") + hidden + QStringLiteral(" }");
+  if (sheet.contains(u'{')) return sheet + QStringLiteral("\n* { ") + hidden + QStringLiteral(" }");
   return QStringLiteral("* { ") + sheet + (sheet.trimmed().isEmpty() ? "" : "; ") + hidden +
          QStringLiteral(" }");
 }
@@ -88,10 +87,8 @@ QString WithoutText(const QString& sheet) {
 QList<TDrawnLabel> MeasureTexts(QWidget* window) {
   QList<TDrawnLabel> measured;
   for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (!widget->isVisibleTo(window) || widget->window() != window || !ShowsText(widget))
-      continue;
-    const QRect box =
-        QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) & window->rect();
+    if (!widget->isVisibleTo(window) || widget->window() != window || !ShowsText(widget)) continue;
+    const QRect box = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) & window->rect();
     if (box.isEmpty()) continue;
     const QImage drawn = window->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
     const QString sheet = widget->styleSheet();

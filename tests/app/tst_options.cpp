@@ -73,9 +73,10 @@ QByteArray ReadFile(const QString& path) {
 }  // namespace
 
 void TestOptions::opensBesideTheReadoutWithTheSettingsInForce() {
-  TPanelFixture panel("[Main]\r\nTheme=MetroUI (internal)\r\nHUEOffset=40\r\nBrightness=20\r\n"
-                      "Saturation=30\r\nStatusBlend=200\r\nMistEnabled=0\r\n"
-                      "[Spindle]\r\nSpindleCCWManual=0\r\n");
+  TPanelFixture panel(
+      "[Main]\r\nTheme=MetroUI (internal)\r\nHUEOffset=40\r\nBrightness=20\r\n"
+      "Saturation=30\r\nStatusBlend=200\r\nMistEnabled=0\r\n"
+      "[Spindle]\r\nSpindleCCWManual=0\r\n");
   TfrmMain* main = panel.Main;
   bool seen = false;
   WithOptions(panel, [&](TfrmOptions* options) {
@@ -204,8 +205,8 @@ void TestOptions::blendSliderAppliesWhileItMoves() {
     // The whole text stands left of the slider.
     const QLabel* blend = options->lblStatusBlend;
     QVERIFY(blend->geometry().right() < options->tbStatusBlend->x());
-    const QRect needed = blend->fontMetrics().boundingRect(
-        QRect(0, 0, blend->width(), 1000), Qt::TextWordWrap, blend->text());
+    const QRect needed = blend->fontMetrics().boundingRect(QRect(0, 0, blend->width(), 1000),
+                                                           Qt::TextWordWrap, blend->text());
     QVERIFY(needed.width() <= blend->width() && needed.height() <= blend->height());
     Lift(options->tbStatusBlend);
   });
@@ -296,8 +297,11 @@ void TestOptions::checkBoxesActAtOnceAndAreKept() {
   QVERIFY(button);
   const bool onSpindlePanel = section == QLatin1String("Spindle");
   auto offered = [&] { return onSpindlePanel ? button->isEnabled() : !button->isHidden(); };
-  const QList<TPictureButton*> others{main->btnFlood, main->btnMist, main->btnKillAlarm,
-                                      main->btnSoftReset, main->frmSpindleSetup->btnCW,
+  const QList<TPictureButton*> others{main->btnFlood,
+                                      main->btnMist,
+                                      main->btnKillAlarm,
+                                      main->btnSoftReset,
+                                      main->frmSpindleSetup->btnCW,
                                       main->frmSpindleSetup->btnCCW};
 
   WithOptions(panel, [&](TfrmOptions* options) {

@@ -4,6 +4,8 @@
 // skin.
 #include <QDialog>
 #include <QDir>
+#include <QMap>
+#include <QPainter>
 #include <QTest>
 
 #include "cnc.h"
@@ -90,13 +92,36 @@ void TestSkins::everyWindowFollowsTheSkin() {
   }
 }
 
+// Besides a picture of every window, one sheet per skin: the main screen with
+// the Options screen over its right part, and three more windows.
 void TestSkins::picturesOfEverySkin() {
-  if (qEnvironmentVariableIsEmpty("VELMORA_SHOTS")) QSKIP("VELMORA_SHOTS names no folder");
+  const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
+  if (folder.isEmpty()) QSKIP("VELMORA_SHOTS names no folder");
   for (const QString& skin : TSkinLayer::BuiltInSkins()) {
     TPanelFixture panel(QStringLiteral("[Main]\r\nTheme=%1\r\n").arg(skin).toUtf8());
     FillPanel(panel);
+    QMap<QString, QImage> shots;
     for (QWidget* shown : PanelWindows(panel.Main))
-      WhileShown(shown, [&] { KeepShot(shown, skin); });
+      WhileShown(shown, [&] {
+        KeepShot(shown, skin);
+        shots[shown->objectName()] = shown->grab().toImage();
+      });
+    QImage sheet(1280, 800, QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    QImage main = shots.value(QStringLiteral("frmMain"));
+    QPainter(&main).drawImage(681, 0, shots.value(QStringLiteral("frmOptions")));
+    const QStringList cells{QStringLiteral("frmEditSettings"), QStringLiteral("frmNumInput"),
+                            QStringLiteral("frmSpindleSetup")};
+    painter.drawImage(QRect(0, 0, 640, 400), main);
+    for (int cell = 0; cell < cells.size(); ++cell) {
+      const QImage shot =
+          shots.value(cells[cell]).scaled(640, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      painter.drawImage((cell + 1) % 2 * 640, (cell + 1) / 2 * 400, shot);
+    }
+    painter.end();
+    sheet.save(QDir(folder).filePath(
+        QStringLiteral("sheet-%1.png").arg(skin.section(u' ', 0, -2)).replace(u' ', u'_')));
   }
 }
 
