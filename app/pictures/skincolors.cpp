@@ -193,7 +193,9 @@ bool ReadSkinFile(const QString& path, TSkinColors& colours) {
     if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')) || equals < 0)
       continue;
     QColor* target = keys.value(line.left(equals).trimmed().toLower(), nullptr);
-    const QColor value = QColor::fromString(line.mid(equals + 1).trimmed());
+    // A remark may follow the colour after ";".
+    const QColor value =
+        QColor::fromString(line.mid(equals + 1).section(QLatin1Char(';'), 0, 0).trimmed());
     if (target && value.isValid()) *target = value;
   }
   return true;

@@ -39,6 +39,7 @@ QString MakeStyleSheet(const TSkinColors& colours);
 
 // Reads a skin file of Key=#rrggbb lines (Window, WindowText, Base, Text,
 // Button, ButtonText, Highlight, HighlightedText, Border; keys without regard
-// to case; section and ";" comment lines ignored) over the given colours.
+// to case; section and ";" comment lines ignored, a "; remark" after the
+// colour allowed) over the given colours.
 // Returns false when the file cannot be read; keys it lacks keep their value.
 bool ReadSkinFile(const QString& path, TSkinColors& colours);

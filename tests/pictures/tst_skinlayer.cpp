@@ -153,7 +153,9 @@ void TestSkinLayer::skinFromTheSkinsFolder() {
   QVERIFY(folder.isValid());
   QFile file(folder.filePath(QStringLiteral("Shop floor.ini")));
   QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write("[Skin]\n; a comment\nWindow=#102030\nHIGHLIGHT = #00ff00\nText=not a colour\n");
+  file.write(
+      "[Skin]\n; a comment\nWindow=#102030   ; the background\nHIGHLIGHT = #00ff00\n"
+      "Text=not a colour\n");
   file.close();
 
   TSkinLayer layer;
