@@ -121,43 +121,9 @@ QList<TDrawnLabel> MeasureLabels(QWidget* window, QWidget* panel) {
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
     label->hide();
-    auto drawnAt = [&](int x, int y) {
-      return reinterpret_cast<const QRgb*>(drawn.constScanLine(y - box.top()))[x - box.left()];
-    };
-    auto behindAt = [&](int x, int y) {
-      return reinterpret_cast<const QRgb*>(behind.constScanLine(y))[x];
-    };
-    // The pixel that changed most is fully covered by a glyph: its colour is
-    // the text colour. Every pixel that changed noticeably is glyph.
-    int strongest = 0;
-    QRgb text = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-      for (int x = box.left(); x <= box.right(); ++x) {
-        const int distance = ChannelDistance(drawnAt(x, y), behindAt(x, y));
-        if (distance > strongest) {
-          strongest = distance;
-          text = drawnAt(x, y);
-        }
-      }
-    if (strongest == 0) continue;
-    TDrawnLabel result{label->objectName(), QColor(text), QRect(), 21.0, 21.0};
-    QHash<QRgb, double> contrastOf;
-    QList<double> contrasts;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-      for (int x = box.left(); x <= box.right(); ++x) {
-        const QRgb ground = behindAt(x, y);
-        if (ChannelDistance(drawnAt(x, y), ground) < 16) continue;
-        result.glyphs |= QRect(x, y, 1, 1);
-        auto known = contrastOf.find(ground);
-        if (known == contrastOf.end())
-          known = contrastOf.insert(ground, ContrastRatio(result.text, QColor(ground)));
-        contrasts << known.value();
-      }
-    std::sort(contrasts.begin(), contrasts.end());
-    result.worstContrast = contrasts.first();
-    result.medianContrast = contrasts[contrasts.size() / 2];
-    result.glyphs.translate(area.topLeft());
-    measured << result;
+    if (auto result = CompareGlyphs(label->objectName(), drawn, behind.copy(box),
+                                    box.translated(area.topLeft())))
+      measured << *result;
   }
   for (QLabel* label : labels) label->show();
   return measured;
