@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "colourcontrast.h"
+#include "drawgrid.h"
 
 namespace {
 
@@ -22,11 +23,16 @@ int ChannelDistance(QRgb a, QRgb b) {
 }
 
 // Glyphs are the pixels that differ between drawn and behind (both of box's
-// size, box in window coordinates); null when nothing differs.
+// size, box in window coordinates); null when nothing differs. The text colour
+// is that of the pixel that changed most; with perBackground, each background
+// colour has its own text colour (a selected row's text differs from the
+// others'), the pixel that changed most on that background.
 std::optional<TDrawnLabel> CompareGlyphs(const QString& name, const QImage& drawn,
-                                         const QImage& behind, const QRect& box) {
+                                         const QImage& behind, const QRect& box,
+                                         bool perBackground = false) {
   int strongest = 0;
   QRgb text = 0;
+  QHash<QRgb, QPair<int, QRgb>> textOn;  // background: strongest change, its colour
   for (int y = 0; y < drawn.height(); ++y) {
     const auto* with = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
     const auto* without = reinterpret_cast<const QRgb*>(behind.constScanLine(y));
@@ -36,6 +42,9 @@ std::optional<TDrawnLabel> CompareGlyphs(const QString& name, const QImage& draw
         strongest = distance;
         text = with[x];
       }
+      if (!perBackground) continue;
+      auto& onThis = textOn[without[x]];
+      if (distance > onThis.first) onThis = {distance, with[x]};
     }
   }
   if (strongest == 0) return std::nullopt;
@@ -49,8 +58,10 @@ std::optional<TDrawnLabel> CompareGlyphs(const QString& name, const QImage& draw
       if (ChannelDistance(with[x], without[x]) < 16) continue;
       result.glyphs |= QRect(box.left() + x, box.top() + y, 1, 1);
       auto known = contrastOf.find(without[x]);
-      if (known == contrastOf.end())
-        known = contrastOf.insert(without[x], ContrastRatio(result.text, QColor(without[x])));
+      if (known == contrastOf.end()) {
+        const QColor ink = perBackground ? QColor(textOn.value(without[x]).second) : result.text;
+        known = contrastOf.insert(without[x], ContrastRatio(ink, QColor(without[x])));
+      }
       contrasts << known.value();
     }
   }
@@ -71,6 +82,7 @@ bool ShowsText(QWidget* widget) {
   if (auto* rich = qobject_cast<QTextEdit*>(widget)) return !rich->document()->isEmpty();
   if (auto* view = qobject_cast<QAbstractItemView*>(widget))
     return view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+  if (auto* grid = dynamic_cast<TDrawGrid*>(widget)) return grid->RowCount() > 0;
   return false;
 }
 
@@ -97,7 +109,7 @@ QList<TDrawnLabel> MeasureTexts(QWidget* window) {
     widget->setStyleSheet(sheet);
     QString name = widget->objectName();
     if (name.isEmpty()) name = QString::fromLatin1(widget->metaObject()->className());
-    if (auto result = CompareGlyphs(window->objectName() + u'.' + name, drawn, behind, box))
+    if (auto result = CompareGlyphs(window->objectName() + u'.' + name, drawn, behind, box, true))
       measured << *result;
   }
   return measured;

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "cnc.h"
+#include "gcodesender.h"
 #include "panelfixture.h"
 #include "screencontrast.h"
 #include "skinlayer.h"
@@ -32,9 +33,10 @@ QList<QWidget*> PanelWindows(TfrmMain* main) {
   return windows;
 }
 
-// A panel with something in every list: the controller greeted, its
-// settings and version known.
+// A panel with something in every list: a program loaded, the controller
+// greeted, its settings and version known.
 void FillPanel(TPanelFixture& panel) {
+  panel.Main->GCodeSender->LoadProgram(QStringLiteral("example.gcode"));
   panel.Greet();
   panel.Receive({QStringLiteral("$0=10"), QStringLiteral("$1=25"), QStringLiteral("$2=0"),
                  QStringLiteral("$30=1000.000"), QStringLiteral("$31=0.000"),
@@ -111,8 +113,8 @@ void TestSkins::picturesOfEverySkin() {
     QPainter painter(&sheet);
     QImage main = shots.value(QStringLiteral("frmMain"));
     QPainter(&main).drawImage(681, 0, shots.value(QStringLiteral("frmOptions")));
-    const QStringList cells{QStringLiteral("frmEditSettings"), QStringLiteral("frmNumInput"),
-                            QStringLiteral("frmSpindleSetup")};
+    const QStringList cells{QStringLiteral("frmGCodeView"), QStringLiteral("frmToolLibrary"),
+                            QStringLiteral("frmLoadFile")};
     painter.drawImage(QRect(0, 0, 640, 400), main);
     for (int cell = 0; cell < cells.size(); ++cell) {
       const QImage shot =
