@@ -27,6 +27,7 @@ class TfrmMaskInput;
 class TfrmMessage;
 class TfrmMsgBox;
 class TfrmNumInput;
+class TfrmOptions;
 class TfrmOverride;
 class TfrmReset;
 class TfrmSpindleSetup;
@@ -98,6 +99,13 @@ class TfrmMain : public QWidget {
   void btnTermClick();
   void TerminalClosed(QWidget* window);
 
+  // Options: the Options screen and what it changes.
+  void btnOptionsClick();
+  void StatusBlendChanged(int value);
+  void SkinColorsChanged(int brightness, int hueOffset, int saturation);
+  void OptionalButtonsChanged(QWidget* control);
+  void SkinManagerSkinChanging();
+
   // Notices.
   void SenderStatusChanged();
   bool ToolChangeRequest(const QString& line);
@@ -152,6 +160,7 @@ class TfrmMain : public QWidget {
   TfrmMessage* frmMessage = nullptr;
   TfrmJogWindow* frmJogWindow = nullptr;
   TfrmSpindleSetup* frmSpindleSetup = nullptr;
+  TfrmOptions* frmOptions = nullptr;
   TfrmOverride* frmOverride = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
@@ -192,6 +201,7 @@ class TfrmMain : public QWidget {
   void WaitingForController();
   void ShowNoController();
   void SkinChanged();
+  void TakeFocusAway();
   void KeepToolRightOfIndicators();
   // The version bar: before + port + after, the port shortened in its
   // middle when the whole does not fit left of the state text.
