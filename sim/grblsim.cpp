@@ -493,7 +493,7 @@ void TImpl::AfterMoves() {
   Answer(0);
 }
 
-void TImpl::Answer(int status) {
+void TImpl::Answer(int status, bool withFaults) {
   m_wait = Wait::None;
   if (!m_lineActive) return;
   m_lineActive = false;
@@ -507,6 +507,7 @@ void TImpl::Answer(int status) {
   ++m_answers;
   m_inFlight = std::max(0, m_inFlight - m_lineRawLength);
   if (m_inFlight <= kRxSize) m_inFlightWarned = false;
+  if (!withFaults) return;
   const qint64 line = m_lineCount;
   if (m_faults.AlarmLine > 0 && line == m_faults.AlarmLine) {
     Log(QStringLiteral("fault: ALARM:%1 after line %2").arg(m_faults.AlarmCode).arg(line));
