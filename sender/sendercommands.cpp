@@ -170,7 +170,8 @@ void TGCodeSender::SoftReset() {
 }
 
 void TGCodeSender::StopAfterHold() {
-  const bool running = Streaming;
+  // A run whose lines are all sent still runs while some are unanswered.
+  const bool running = Streaming || PendingProgramLines() > 0;
   if (Streaming || Status == gcsHold) EndTime = QDateTime::currentDateTime();
   SetStatus(gcsStop);
   Streaming = false;

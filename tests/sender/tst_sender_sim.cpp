@@ -331,6 +331,54 @@ class TestSenderSim : public QObject {
     QCOMPARE(rig.Sim.Model().OverflowCount(), 0);
   }
 
+  // The reset button of the machine pressed during a dwell: the firmware
+  // answers the dwell "ok" before it greets, so the sender hands more lines
+  // to the freshly reset controller, which runs them. The message names
+  // every line sent after the last answered one, and so every line the
+  // simulator took after its reset; the machine is then held and reset
+  // again, and nothing more runs.
+  void resetButtonDuringADwell() {
+    TSimRig rig(1);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    QByteArray program = "G0 X-1\nG4 P3\n";
+    for (int i = 2; i <= 40; ++i) program += "G1 X-" + QByteArray::number(i) + " F2000\n";
+    rig.Load(program);
+    rig.Sender.RunProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sender.Lines[0].ResponseIsOk() &&
+                                 rig.Sim.Model().MachinePos()[0] == -1.0 &&
+                                 rig.Sim.Model().PlannerBlocks() == 0,
+                             Timeout);
+    QVERIFY(!rig.Sender.Lines[1].HasResponse());  // dwelling
+    rig.TakeReceived();
+    rig.Sim.Model().SetPins(QStringLiteral("R"));
+    rig.Sim.Model().SetPins(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.Sender.StoppingMachine() && rig.CNC->PendingCommands.empty() &&
+                                 rig.Sim.Model().StateText() == QLatin1String("Idle"),
+                             Timeout);
+    QCOMPARE(rig.Sender.Lines[1].Response(), QStringLiteral("ok"));
+    const QString message = rig.Sender.LastMessage();
+    static const QRegularExpression named(QStringLiteral(
+        "^GSENDER: CONTROLLER WAS RESET, RUN STOPPED: LINES 2 TO (\\d+) WERE SENT AFTER LINE 1, "
+        "THE LAST ONE ANSWERED, AND MAY HAVE RUN; THE MACHINE IS HELD AND THE CONTROLLER RESET "
+        "AGAIN$"));
+    const QRegularExpressionMatch match = named.match(message);
+    QVERIFY2(match.hasMatch(), qPrintable(message));
+    const int last = match.captured(1).toInt();
+    // What the simulator took after its reset: lines the message names.
+    const QStringList ran = rig.TakeReceived();
+    QVERIFY(!ran.isEmpty());
+    const QStringList cleaned = Cleaned(rig.Sender);
+    for (const QString& line : ran) {
+      const qsizetype index = cleaned.indexOf(line);
+      QVERIFY2(index >= 2 && index <= last, qPrintable(line));
+    }
+    // Held and reset again: no line after the named ones ran.
+    QVERIFY(rig.Sim.Model().MachinePos()[0] >= -last - 1e-9);
+    QCOMPARE(rig.Sender.Messages.All().filter(QStringLiteral("RUN STOPPED")).size(), 1);
+  }
+
   void portDropMidRun() {
     TSimRig rig(20);
     START_RIG(rig);
@@ -339,8 +387,12 @@ class TestSenderSim : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rig.Sender.CurrentLine > 20, Timeout);
     rig.Sim.DropPort();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
-    QVERIFY2(rig.Sender.LastMessage().startsWith(QStringLiteral(
-                 "GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED AT LINE ")),
+    // Lines went out unanswered: the message names them.
+    static const QRegularExpression named(
+        QStringLiteral("^GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED: LINES? \\d+ "
+                       "(TO \\d+ WERE|WAS) SENT AFTER LINE \\d+, THE LAST ONE ANSWERED, AND MAY "
+                       "HAVE RUN$"));
+    QVERIFY2(named.match(rig.Sender.LastMessage()).hasMatch(),
              qPrintable(rig.Sender.LastMessage()));
     QVERIFY(!rig.CNC->Connected());
     QCOMPARE(rig.Sender.LineCount(), 300);
