@@ -58,6 +58,7 @@ TfrmMain::~TfrmMain() {
   if (frmJogWindow) frmJogWindow->GCodeSender = nullptr;
   if (frmSpindleSetup) frmSpindleSetup->GCodeSender = nullptr;
   if (frmOverride) frmOverride->GCodeSender = nullptr;
+  ReleaseTerminalLog();
   GCodeSender.reset();
   CNC.reset();
 }
@@ -190,6 +191,7 @@ void TfrmMain::FormShow() {
     const TSkinLayer& skin = TSkinLayer::Instance();
     frmInputString->SetKeyboardAnimation(skin.Active && skin.AllowAnimation);
   }
+  ShowControllerScreens();
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
   frmJogWindow->GCodeSender = GCodeSender.get();
@@ -203,6 +205,7 @@ void TfrmMain::FormShow() {
 }
 
 bool TfrmMain::WriteSettings() {
+  KeepTerminalPlace();
   try {
     IniFile->WriteInteger(Terminal, QStringLiteral("Left"), TerminalLeft);
     IniFile->WriteInteger(Terminal, QStringLiteral("Top"), TerminalTop);

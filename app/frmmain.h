@@ -16,6 +16,8 @@ class TPaintBox;
 class TReadoutLabel;
 class TfrmBoolInput;
 class TfrmDialog;
+class TfrmEditSettings;
+class TfrmGRBLVer;
 class TfrmHoldDialog;
 class TfrmInputString;
 class TfrmJogWindow;
@@ -26,6 +28,7 @@ class TfrmNumInput;
 class TfrmOverride;
 class TfrmReset;
 class TfrmSpindleSetup;
+class TfrmTerminal;
 class TfrmToolChange;
 
 // The main screen: the read-out of the machine on the left, the command
@@ -78,6 +81,14 @@ class TfrmMain : public QWidget {
   void btnSpindleClick();
   void btnOverrideClick();
   void lblGRBLVersionClick();
+  // Controller screens: the settings editor (only once every setting is
+  // known), the terminal (shown and hidden by btnTerm) and the information
+  // screen (lblGRBLVersionClick, once the version is known).
+  void btnCNCSettingsClick();
+  // Why a Save of the settings must not write now, or empty when it may.
+  QString SettingsSaveRefusal() const;
+  void btnTermClick();
+  void TerminalClosed(QWidget* window);
 
   // Notices.
   void SenderStatusChanged();
@@ -106,21 +117,26 @@ class TfrmMain : public QWidget {
   int StatusBlend = 255;
   QString GCodeExtensions = QStringLiteral(".gcode");
 
-  // Settings of screens that come later; read in the show step and written
-  // back unchanged by the Close command so the file keeps them.
+  // [Terminal] place and visibility, read in the show step and taken from
+  // the terminal window by the Close command.
   int TerminalLeft = 0;
   int TerminalTop = 0;
   bool TerminalVisible = false;
+  // For the file loader, which comes later; read in the show step and
+  // written back unchanged by the Close command so the file keeps it.
   QString CurrentFolder;
 
   // The other windows, handed over once they exist (start-up order).
   TfrmDialog* frmDialog = nullptr;
+  TfrmEditSettings* frmEditSettings = nullptr;
   // The input dialogs every screen asks its values through.
   TfrmMaskInput* frmMaskInput = nullptr;
   TfrmBoolInput* frmBoolInput = nullptr;
   TfrmNumInput* frmNumInput = nullptr;
   TfrmInputString* frmInputString = nullptr;
   TfrmMsgBox* frmMsgBox = nullptr;
+  TfrmTerminal* frmTerminal = nullptr;
+  TfrmGRBLVer* frmGRBLVer = nullptr;
   TfrmMessage* frmMessage = nullptr;
   TfrmJogWindow* frmJogWindow = nullptr;
   TfrmSpindleSetup* frmSpindleSetup = nullptr;
@@ -169,6 +185,13 @@ class TfrmMain : public QWidget {
   void SetVersionBar(const QString& before, const QString& after = QString());
   void FitVersionBar();
   QString VersionBarBefore, VersionBarAfter;
+  // Show step: the terminal's log, place and visibility; the screens get
+  // the sender.
+  void ShowControllerScreens();
+  // Close command: the terminal's place and visibility into the fields.
+  void KeepTerminalPlace();
+  // The terminal stops following the sender's log before the sender goes.
+  void ReleaseTerminalLog();
 
   bool Shown = false;
   bool Closing = false;

@@ -70,7 +70,9 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnJog, [this] { btnJogClick(); });
   OnClick(btnSpindle, [this] { btnSpindleClick(); });
   OnClick(btnOverride, [this] { btnOverrideClick(); });
-  // Terminal, View GCode, settings editor, Tool Library and Options open
+  OnClick(btnTerm, [this] { btnTermClick(); });
+  OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
+  // View GCode, Tool Library and Options open
   // screens that are not part of the panel yet; until they are, these
   // buttons do nothing.
 
@@ -171,11 +173,6 @@ void TfrmMain::btnSpindleClick() {
 void TfrmMain::btnOverrideClick() {
   PlaceBesideDRO(frmOverride);
   frmOverride->exec();
-}
-
-void TfrmMain::lblGRBLVersionClick() {
-  // Opens the controller information screen once the controller has told
-  // its version; that screen is not part of the panel yet.
 }
 
 void TfrmMain::SenderStatusChanged() {

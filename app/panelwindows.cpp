@@ -3,6 +3,8 @@
 #include "comport.h"
 #include "frmboolinput.h"
 #include "frmdialog.h"
+#include "frmeditsettings.h"
+#include "frmgrblver.h"
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
 #include "frminputstring.h"
@@ -14,18 +16,22 @@
 #include "frmoverride.h"
 #include "frmreset.h"
 #include "frmspindlesetup.h"
+#include "frmterminal.h"
 #include "frmtoolchange.h"
 
 TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComPort> port) {
   frmMain = std::make_unique<TfrmMain>(programFolder, std::move(port));
   TfrmMain* main = frmMain.get();
   main->frmDialog = new TfrmDialog(main);
+  main->frmEditSettings = new TfrmEditSettings(main);
   main->frmMaskInput = new TfrmMaskInput(main);
   main->frmBoolInput = new TfrmBoolInput(main);
   main->frmNumInput = new TfrmNumInput(main);
   main->frmMsgBox = new TfrmMsgBox(main);
+  main->frmTerminal = new TfrmTerminal(main);
   main->frmInputString = new TfrmInputString(main);
   main->frmJogWindow = new TfrmJogWindow(main);
+  main->frmGRBLVer = new TfrmGRBLVer(main);
   main->frmSpindleSetup = new TfrmSpindleSetup(main);
   main->frmOverride = new TfrmOverride(main);
   main->frmMessage = new TfrmMessage(main);
@@ -33,6 +39,13 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmHoldDialog = new TfrmHoldDialog(main);
   main->frmToolChange = new TfrmToolChange(main);
   main->frmReset = new TfrmReset(main);
+
+  // Screens made before the input dialogs ask their values through them.
+  main->frmEditSettings->frmMaskInput = main->frmMaskInput;
+  main->frmEditSettings->frmBoolInput = main->frmBoolInput;
+  main->frmEditSettings->frmNumInput = main->frmNumInput;
+  main->frmTerminal->frmInputString = main->frmInputString;
+  main->frmGRBLVer->frmInputString = main->frmInputString;
 }
 
 TPanelWindows::~TPanelWindows() {

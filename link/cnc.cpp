@@ -196,12 +196,7 @@ void TCNC::FrameReceived(const QByteArray& chunk) {
       continue;
     }
     if (lineFeed - begin > RxBufferLimit) {
-      ReportProblem(
-          QStringLiteral(
-              "A line of %1 characters from the controller was dropped (longer than %2): %3")
-              .arg(lineFeed - begin)
-              .arg(RxBufferLimit)
-              .arg(Beginning(RxBuffer.mid(begin, lineFeed - begin))));
+      ReportOverlong(RxBuffer.mid(begin, lineFeed - begin));
       continue;
     }
     const QString line = LineText(RxBuffer.constData() + begin, RxBuffer.constData() + lineFeed);
@@ -210,15 +205,20 @@ void TCNC::FrameReceived(const QByteArray& chunk) {
   RxBuffer.remove(0, start);
 
   if (RxBuffer.size() > RxBufferLimit) {
-    if (!DiscardingOverlong)
-      ReportProblem(
-          QStringLiteral(
-              "More than %1 characters from the controller without a line feed were dropped: %2")
-              .arg(RxBufferLimit)
-              .arg(Beginning(RxBuffer)));
+    if (!DiscardingOverlong) ReportOverlong(RxBuffer);
     DiscardingOverlong = true;
-    RxBuffer.clear();
   }
+  // Nothing of a dropped line is kept, however its bytes arrive.
+  if (DiscardingOverlong) RxBuffer.clear();
+}
+
+// One text whether the line came whole or its start outgrew the buffer
+// first: how the port cut the bytes must not change what the operator reads.
+void TCNC::ReportOverlong(const QByteArray& start) {
+  ReportProblem(
+      QStringLiteral("A line of more than %1 characters from the controller was dropped: %2")
+          .arg(RxBufferLimit)
+          .arg(Beginning(start)));
 }
 
 // Nothing thrown while a line is handled may reach the event loop.
@@ -290,7 +290,7 @@ void TCNC::DoOk(const QString& line) {
   const QString tag = std::move(PendingCommands.front().Tag);
   PendingCommands.pop_front();
   if (OnOk) OnOk(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 // An error answers the oldest command only: the controller still answers
@@ -300,7 +300,7 @@ void TCNC::DoError(const QString& line) {
   const QString tag = std::move(PendingCommands.front().Tag);
   PendingCommands.pop_front();
   if (OnError) OnError(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 // An alarm answers no line: the entries stay until their answers come or a
@@ -309,7 +309,7 @@ void TCNC::DoAlarm(const QString& line) {
   if (PendingCommands.empty()) return;
   const QString tag = PendingCommands.front().Tag;
   if (OnAlarm) OnAlarm(tag, line);
-  SendNextSettingWrite();
+  AnswerTaken();
 }
 
 void TCNC::PortLost(const QString& reason) {
@@ -449,10 +449,13 @@ void TCNC::WriteSettings() {
   for (const TCNCSetting& setting : Settings)
     SettingWrites.push_back({QLatin1Char('$') + setting.Number + QLatin1Char('=') + setting.Value,
                              SettingTag + setting.Number});
+  if (!Settings.empty()) SettingsRecheckDue = true;
   SendNextSettingWrite();
 }
 
 void TCNC::DropSettingWrites(const QString& why) {
+  // A reset or a new greeting lists the settings anyway; a lost link cannot.
+  SettingsRecheckDue = false;
   if (SettingWrites.empty()) return;
   QStringList lines;
   for (const TPendingCommand& write : SettingWrites) lines << write.Command;
@@ -460,6 +463,25 @@ void TCNC::DropSettingWrites(const QString& why) {
   ReportProblem(QStringLiteral("%1 setting writes were not sent because %2: %3")
                     .arg(lines.size())
                     .arg(why, lines.join(QStringLiteral(", "))));
+}
+
+QString TCNC::SettingOfTag(const QString& tag) const {
+  if (!tag.startsWith(SettingTag)) return QString();
+  const QStringView number = QStringView(tag).mid(SettingTag.size());
+  for (const TCNCSetting& setting : Settings)
+    if (setting.Number == number) return QStringLiteral("$%1 %2").arg(setting.Number, setting.Name);
+  return tag.mid(SettingTag.size() - 1);
+}
+
+// After every answer: the next setting write, and once the last one has been
+// answered, "$$" so that the list shows what the controller really stored.
+void TCNC::AnswerTaken() {
+  SendNextSettingWrite();
+  if (!SettingsRecheckDue || !SettingWrites.empty()) return;
+  for (const TPendingCommand& pending : PendingCommands)
+    if (pending.Tag.startsWith(SettingTag)) return;
+  // A request the budget refuses now is made again after the next answer.
+  if (SendCommand(QStringLiteral("$$"), QStringLiteral("#settings"))) SettingsRecheckDue = false;
 }
 
 void TCNC::SendNextSettingWrite() {

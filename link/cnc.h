@@ -126,7 +126,13 @@ class TCNC {
   // Writes every setting as $N=V. The controller stores each one in EEPROM
   // and may miss characters meanwhile, so the lines go one at a time, each
   // as a queued command tagged "#setting$N" sent after the previous answer.
+  // Once the last one is answered, "$$" (tagged "#settings") asks for what
+  // the controller really holds, so a refused value goes back to its stored
+  // one.
   void WriteSettings();
+  // "$110 X maximum rate" for the tag "#setting$110" of a setting write;
+  // empty for any other tag.
+  QString SettingOfTag(const QString& tag) const;
   // Setting lines of the last WriteSettings not yet written.
   size_t SettingWritesWaiting() const { return SettingWrites.size(); }
 
@@ -166,9 +172,12 @@ class TCNC {
   bool WriteLine(const QString& line, TWriteFault& fault);
   void WriteFailed(const TWriteFault& fault);
   void ProbeForController();
+  void AnswerTaken();
   void ReportProblem(const QString& problem);
+  void ReportOverlong(const QByteArray& start);
 
   std::deque<TPendingCommand> SettingWrites;
+  bool SettingsRecheckDue = false;  // "$$" follows the last setting write's answer
   bool InReceive = false;           // a receive event is being handled
   bool ReceiveWaiting = false;      // data arrived while it was
   bool DiscardingOverlong = false;  // dropping an overlong line up to its line feed

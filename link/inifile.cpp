@@ -57,8 +57,10 @@ std::vector<TIniLine> ParseIni(const QByteArray& bytes) {
   return lines;
 }
 
-bool SameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
+// A name read from the file (trimmed) against one a caller asks for: written
+// names are trimmed, so asked names are compared trimmed too.
+bool SameName(const QString& inFile, const QString& asked) {
+  return inFile.compare(asked.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 bool InSection(const std::vector<TIniLine>& lines, const TIniLine& line, const QString& section) {
@@ -195,6 +197,11 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
       // The line break of the line before it: that one is known not to join
       // with the line that follows (a lone CR before a blank LF line would).
       if (!lines[insertAt - 1].Break.isEmpty()) added.Break = lines[insertAt - 1].Break;
+      // A lone CR before an empty line that ends in LF would read back as one
+      // CR LF: the empty line would be gone.
+      if (added.Break == "\r" && insertAt < lines.size() && lines[insertAt].Raw.isEmpty() &&
+          lines[insertAt].Break.startsWith('\n'))
+        added.Break = "\r\n";
       lines.insert(lines.begin() + qsizetype(insertAt), added);
     } else {
       TIniLine header;

@@ -2,6 +2,7 @@
 
 #include <QStorageInfo>
 #include <charconv>
+#include <string>
 
 TConversionError::TConversionError(const QString& text)
     : std::runtime_error(QStringLiteral("\"%1\" is not a valid number").arg(text).toStdString()),
@@ -59,8 +60,10 @@ double StrToFloatC(QStringView text) {
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
 
-  char buffer[64];
-  qsizetype length = 0;
+  // As long as the text needs: a number the system wrote with "%.3f" may
+  // have more than 300 digits.
+  std::string buffer;
+  buffer.reserve(size_t(end - begin));
   qsizetype i = begin;
   bool negative = false;
   if (i < end && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
@@ -75,19 +78,16 @@ double StrToFloatC(QStringView text) {
     } else {
       break;
     }
-    if (length >= qsizetype(sizeof buffer) - 8) throw TConversionError(text.toString());
-    buffer[length++] = char(c.unicode());
+    buffer += char(c.unicode());
   }
   if (digits == 0) throw TConversionError(text.toString());
   if (i < end && (text[i] == u'e' || text[i] == u'E')) {
-    buffer[length++] = 'e';
+    buffer += 'e';
     ++i;
-    if (i < end && (text[i] == u'+' || text[i] == u'-'))
-      buffer[length++] = char(text[i++].unicode());
+    if (i < end && (text[i] == u'+' || text[i] == u'-')) buffer += char(text[i++].unicode());
     int exponentDigits = 0;
     for (; i < end && IsDigit(text[i]); ++i) {
-      if (length >= qsizetype(sizeof buffer) - 1) throw TConversionError(text.toString());
-      buffer[length++] = char(text[i].unicode());
+      buffer += char(text[i].unicode());
       ++exponentDigits;
     }
     if (exponentDigits == 0) throw TConversionError(text.toString());
@@ -95,8 +95,9 @@ double StrToFloatC(QStringView text) {
   if (i != end) throw TConversionError(text.toString());
 
   double value = 0;
-  const auto [ptr, ec] = std::from_chars(buffer, buffer + length, value);
-  if (ec != std::errc() || ptr != buffer + length) throw TConversionError(text.toString());
+  const char* const last = buffer.data() + buffer.size();
+  const auto [ptr, ec] = std::from_chars(buffer.data(), last, value);
+  if (ec != std::errc() || ptr != last) throw TConversionError(text.toString());
   return negative ? -value : value;
 }
 

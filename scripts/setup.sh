@@ -5,21 +5,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-}
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-  qt6-svg-dev qt6-qpa-plugins libgl-dev libvulkan-dev libxkbcommon-dev xvfb xauth fonts-wine
-  breeze-icon-theme)
-
-install_missing() {
-  local missing=()
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if ((${#missing[@]})); then
-    echo "velmora: installing ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-}
+source "$here/scripts/packages.sh"
 
 build() { # build dir, extra cmake arguments...
   local dir=$1
@@ -33,12 +19,12 @@ build() { # build dir, extra cmake arguments...
 
 case "$mode" in
 run)
-  install_missing
+  install_missing "${build_packages[@]}"
   build "$here/build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
   exec "$here/scripts/run-panel.sh" "$here/build/bin"
   ;;
 test)
-  install_missing
+  install_missing "${build_packages[@]}"
   build "$here/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=ON
   cd "$here/build-test"
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \

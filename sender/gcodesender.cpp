@@ -328,7 +328,11 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
   RecordResponse(tag, line);
   const QString code = ExtractField(u':', line, 2);
   const QString text = catalog ? catalog->Lookup(code) : QStringLiteral("<?%1?>").arg(code);
-  const QString message = QStringLiteral("Line %1 - %2 (%3)").arg(tag, line, text);
+  // A refused setting write names the setting rather than its tag.
+  const QString setting = CNC ? CNC->SettingOfTag(tag) : QString();
+  const QString message = setting.isEmpty()
+                              ? QStringLiteral("Line %1 - %2 (%3)").arg(tag, line, text)
+                              : QStringLiteral("Setting %1 - %2 (%3)").arg(setting, line, text);
   Log.Add(message);
   // Later failures of a stopped run's lines follow from the first: its
   // message stays the newest.

@@ -93,13 +93,12 @@ void TGCodeSender::FloodOn() {
 
 // A build without mist answers M7 with error:20, which would stop a run.
 void TGCodeSender::MistOn() {
-  if (!CNC) return;
-  OperatorStarts();
-  if (CNC->OptionsKnown() && !CNC->HasOption(u'M')) {
+  if (CNC && CNC->OptionsKnown() && !CNC->HasOption(u'M')) {
+    OperatorStarts();
     Messages.Add(QStringLiteral("GSENDER: THIS CONTROLLER HAS NO MIST COOLANT, NOTHING SENT"));
     return;
   }
-  CNC->SendCommand(QStringLiteral("M07"), QStringLiteral("#mist"));
+  SendManualCommand(QStringLiteral("M07"), QStringLiteral("#mist"));
 }
 
 void TGCodeSender::SetSpindleSpeed(int rpm) {

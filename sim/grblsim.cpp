@@ -661,3 +661,11 @@ int TGrblSim::RapidOverride() const {
 int TGrblSim::SpindleOverride() const {
   return d->m_spindleOvr;
 }
+
+bool TGrblSim::Flood() const {
+  return d->m_flood;
+}
+
+bool TGrblSim::Mist() const {
+  return d->m_mist;
+}

@@ -97,6 +97,8 @@ class TGrblSim {
   int FeedOverride() const;
   int RapidOverride() const;
   int SpindleOverride() const;
+  bool Flood() const;  // coolant as the last M7, M8 or M9 left it
+  bool Mist() const;
 
   class TImpl;
 

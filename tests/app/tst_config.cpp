@@ -8,13 +8,17 @@
 
 #include "frmboolinput.h"
 #include "frmdialog.h"
+#include "frmeditsettings.h"
+#include "frmgrblver.h"
 #include "frminputstring.h"
 #include "frmjogwindow.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmoverride.h"
 #include "frmspindlesetup.h"
+#include "frmterminal.h"
 #include "gcodesender.h"
 #include "inifile.h"
 #include "panelfixture.h"
@@ -196,8 +200,10 @@ void TestConfig::inputDialogsAtStartUp() {
   TPanelFixture panel;
   TfrmMain* main = panel.Main;
   // Made in the start-up order, as dialogs of the main screen.
-  const QList<QWidget*> order{main->frmDialog,   main->frmMaskInput, main->frmBoolInput,
-                              main->frmNumInput, main->frmMsgBox,    main->frmInputString,
+  const QList<QWidget*> order{main->frmDialog,    main->frmEditSettings, main->frmMaskInput,
+                              main->frmBoolInput, main->frmNumInput,     main->frmMsgBox,
+                              main->frmTerminal,  main->frmInputString,  main->frmJogWindow,
+                              main->frmGRBLVer,   main->frmSpindleSetup, main->frmOverride,
                               main->frmMessage};
   QList<qsizetype> places;
   for (QWidget* window : order) {

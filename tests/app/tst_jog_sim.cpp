@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "cnc.h"
@@ -14,7 +13,7 @@
 #include "panelfixture.h"
 #include "panelwindows.h"
 #include "picturebutton.h"
-#include "simpty.h"
+#include "simpanel.h"
 
 namespace {
 
@@ -37,19 +36,12 @@ class TestJogSim : public QObject {
 };
 
 void TestJogSim::holdXPlusForASecond() {
-  TSimPty sim;
+  TSimPanel panel;
   QString error;
-  QVERIFY2(sim.Start(&error), qPrintable(error));
-  QTemporaryDir folder;
-  {
-    QFile ini(folder.filePath("velmora.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[ComPort]\r\nPort=%1\r\n").arg(sim.SlavePath()).toLatin1());
-  }
-  TPanelWindows windows(folder.path());
-  TfrmMain* main = windows.frmMain.get();
+  QVERIFY2(panel.Start(&error), qPrintable(error));
+  TfrmMain* main = panel.Open();
   QVERIFY(!main->Terminated);
-  main->show();
+  TSimPty& sim = panel.Sim;
   TCNC& cnc = *main->CNC;
   QTRY_VERIFY_WITH_TIMEOUT(cnc.State == "Idle" && cnc.SettingsPhase == 2, Timeout);
   QTRY_VERIFY_WITH_TIMEOUT(!cnc.Version.isEmpty() && cnc.PendingCommands.empty(), Timeout);

@@ -6,7 +6,6 @@
 // result.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -18,7 +17,7 @@
 #include "panelwindows.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
-#include "simpty.h"
+#include "simpanel.h"
 
 namespace {
 
@@ -70,41 +69,29 @@ class TestPanelSim : public QObject {
 void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   TSimOptions options;
   options.TimeFactor = 100;
-  TSimPty sim(options);
+  TSimPanel panel(options);
   // Every target of the program and of its tool offsets is a whole step,
   // so the firmware's programmed position and its reported one agree.
-  for (int axis = 0; axis < 3; ++axis) sim.Model().SetSetting(100 + axis, 1000);
+  for (int axis = 0; axis < 3; ++axis) panel.Sim.Model().SetSetting(100 + axis, 1000);
   QString error;
-  QVERIFY2(sim.Start(&error), qPrintable(error));
-
-  // A program folder as installed: the configuration names the simulator's
-  // port; the example program is the default program.
-  QTemporaryDir folder;
-  {
-    QFile ini(folder.filePath("velmora.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[ComPort]\r\nPort=%1\r\nBaudRate=115200\r\n")
-                  .arg(sim.SlavePath())
-                  .toLatin1());
-  }
+  QVERIFY2(panel.Start(&error), qPrintable(error));
+  // The example program is the default program.
   {
     QFile example("example.gcode");
     QVERIFY(example.open(QIODevice::ReadOnly));
     QByteArray program = example.readAll();
     QVERIFY(program.contains("\nT2\r\n") || program.contains("\nT2\n"));
     program.replace("\nT2", "\nT2 M6");
-    QFile copy(folder.filePath("example.gcode"));
+    QFile copy(panel.Folder.filePath("example.gcode"));
     QVERIFY(copy.open(QIODevice::WriteOnly));
     copy.write("%\r\n" + program + "%\r\n");
   }
-
-  TPanelWindows windows(folder.path());
-  TfrmMain* main = windows.frmMain.get();
+  TfrmMain* main = panel.Open();
   QVERIFY(!main->Terminated);
+  TSimPty& sim = panel.Sim;
   TGCodeSender& sender = *main->GCodeSender;
   const qsizetype lineCount = sender.LineCount();
   QVERIFY(lineCount > 50);
-  main->show();
 
   QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle", Timeout);
   QTRY_VERIFY_WITH_TIMEOUT(!main->CNC->Version.isEmpty(), Timeout);

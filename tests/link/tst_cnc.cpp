@@ -554,6 +554,21 @@ class TestCNC : public QObject {
     QCOMPARE(link.Events[3], QString("Line:hello"));
   }
 
+  // What an overlong line leaves (its report, the buffer) does not depend on
+  // how the port cut it; nothing of a dropped line is kept.
+  void overlongLineAlikeInPieces() {
+    const QByteArray bytes = QByteArray(TCNC::RxBufferLimit + 500, 'x') + "\r\n" +
+                             QByteArray(TCNC::RxBufferLimit + 300, 'y');
+    TLink whole;
+    whole.Port.Receive(bytes);
+    TLink pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += 1000) pieces.Port.Receive(bytes.mid(at, 1000));
+    QCOMPARE(whole.Events.size(), 2);
+    QCOMPARE(pieces.Events, whole.Events);
+    QCOMPARE(whole.Cnc.RxBuffer, QByteArray());
+    QCOMPARE(pieces.Cnc.RxBuffer, QByteArray());
+  }
+
   // A malformed number ends the report at that field; no report or line
   // event, the problem is reported and the following lines still count.
   void malformedStatusReport() {

@@ -187,6 +187,13 @@ class TestIniFile : public QObject {
         << QByteArray("; top\r[Main]\r\nA=1\r\n\n[Jog]\nX=2\n") << "Main"
         << "B"
         << "3" << QByteArray("; top\r[Main]\r\nA=1\r\nB=3\r\n\n[Jog]\nX=2\n");
+    QTest::newRow("added before an empty LF line in a CR file")
+        << QByteArray("[Main]\rTheme=Dark\r\n\n[Jog]\r") << "Main"
+        << "K"
+        << "1" << QByteArray("[Main]\rTheme=Dark\r\nK=1\r\n\n[Jog]\r");
+    QTest::newRow("names with blanks around") << QByteArray("[Terminal]\nTop=0\n") << " Terminal "
+                                              << " Left "
+                                              << "5" << QByteArray("[Terminal]\nTop=0\nLeft=5\n");
     QTest::newRow("empty value") << QByteArray("[A]\nK=1\n") << "A"
                                  << "K"
                                  << "" << QByteArray("[A]\nK=\n");

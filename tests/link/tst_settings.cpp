@@ -103,6 +103,7 @@ class TestSettings : public QObject {
     TFakeComPort port;
     TCNC cnc(&port);
     cnc.Ready = true;
+    cnc.SettingsPhase = 2;  // the start-up listing is behind
     QStringList events;
     RecordEvents(cnc, events);
     cnc.Settings.emplace_back("0|a|usec||10");
@@ -117,12 +118,36 @@ class TestSettings : public QObject {
     QCOMPARE(port.WrittenLines(), (QStringList{"G4P1", "$0=10", "$2=5"}));
     port.Receive("error:3\r\n");
     QCOMPARE(port.WrittenLines(), (QStringList{"G4P1", "$0=10", "$2=5", "$13="}));
+    QCOMPARE(cnc.SettingOfTag("#setting$2"), QStringLiteral("$2 b"));
+    QCOMPARE(cnc.SettingOfTag("#user"), QString());
+    // Once the last write is answered, "$$" asks what the controller holds.
     port.Receive("ok\r\n");
-    QVERIFY(cnc.PendingCommands.empty());
     QCOMPARE(cnc.SettingWritesWaiting(), size_t(0));
+    QCOMPARE(port.WrittenLines().last(), QStringLiteral("$$"));
+    QCOMPARE(cnc.PendingCommands.size(), size_t(1));
+    QCOMPARE(cnc.PendingCommands.front().Tag, QStringLiteral("#settings"));
+    port.Receive("$0=10\r\n$2=1\r\n$13=0\r\nok\r\n");
+    QVERIFY(cnc.PendingCommands.empty());
+    QCOMPARE(cnc.GetSettingValue("2"), QStringLiteral("1"));
+    QCOMPARE(port.WrittenLines().size(), 5);  // asked once only
     QVERIFY(events.contains("Ok:#setting$0:ok"));
     QVERIFY(events.contains("Error:#setting$2:error:3"));
     QVERIFY(events.contains("Ok:#setting$13:ok"));
+  }
+
+  // An error answering some other command leaves the setting write its own
+  // entry; the listing is asked for once that write is answered.
+  void settingsListedAgainAfterAnErrorOnAnotherCommand() {
+    TFakeComPort port;
+    TCNC cnc(&port);
+    cnc.Ready = true;
+    cnc.Settings.emplace_back("0|a|usec||10");
+    cnc.SendCommand("G4P1", "#user");
+    cnc.WriteSettings();
+    port.Receive("error:9\r\n");  // answers G4P1 only
+    QCOMPARE(port.WrittenLines(), (QStringList{"G4P1", "$0=10"}));
+    port.Receive("ok\r\n");
+    QCOMPARE(port.WrittenLines(), (QStringList{"G4P1", "$0=10", "$$"}));
   }
 
   void loadDescriptions() {

@@ -75,6 +75,7 @@ class TestTextUtil : public QObject {
     QTest::newRow("exponent") << "1.5e3" << true << 1500.0;
     QTest::newRow("negative exponent") << "25E-1" << true << 2.5;
     QTest::newRow("blanks around") << "  7.25 " << true << 7.25;
+    QTest::newRow("many digits") << QString("1" + QString(60, u'0') + ".000") << true << 1e60;
     QTest::newRow("empty") << "" << false << 0.0;
     QTest::newRow("blank only") << "  " << false << 0.0;
     QTest::newRow("comma") << "1,5" << false << 0.0;

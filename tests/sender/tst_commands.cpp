@@ -213,6 +213,16 @@ class TestCommands : public QObject {
     QCOMPARE(rig.Sender.Status, gcsStop);
   }
 
+  // A setting the controller refuses is named by its number and name.
+  void refusedSettingIsNamed() {
+    TSenderRig rig;
+    rig.CNC.Settings.emplace_back("110|X maximum rate|mm/min||-5");
+    rig.CNC.WriteSettings();
+    rig.Port.Receive("error:20\r\n");
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("Setting $110 X maximum rate - error:20 (Unsupported command)"));
+  }
+
   void statusTimerPollsEvery200Ms() {
     TSenderRig rig;
     QCOMPARE(rig.Sender.StatusTimer.interval(), 200);

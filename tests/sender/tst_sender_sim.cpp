@@ -23,13 +23,14 @@ struct TSimRig {
   QTemporaryDir Dir;
   QStringList OkTags;  // every acknowledgement's tag, in order of arrival
 
-  explicit TSimRig(double timeFactor, double lineWorkMs = 0)
-      : Sim(Options(timeFactor, lineWorkMs)) {}
+  explicit TSimRig(double timeFactor, double lineWorkMs = 0, const TSimBuild& build = {})
+      : Sim(Options(timeFactor, lineWorkMs, build)) {}
 
-  static TSimOptions Options(double timeFactor, double lineWorkMs) {
+  static TSimOptions Options(double timeFactor, double lineWorkMs, const TSimBuild& build) {
     TSimOptions options;
     options.TimeFactor = timeFactor;
     options.LineWorkMs = lineWorkMs;
+    options.Build = build;
     return options;
   }
 
@@ -278,6 +279,35 @@ class TestSenderSim : public QObject {
     QCOMPARE(rig.Sim.Model().MachinePos()[2], z);
   }
 
+  // A limit alarm in the middle of a run: the firmware then says "Reset to
+  // continue" and, after the operator's reset, "'$H'|'$X' to unlock". The
+  // alarm stays the message shown until the operator starts something new.
+  void alarmStaysTheMessageShown() {
+    TSimRig rig(10);
+    START_RIG(rig);
+    rig.Load(Moves(40, "F300"));
+    rig.Sim.Model().Faults().AlarmLine = rig.Sim.Model().LineCount() + 5;
+    rig.Sim.Model().Faults().AlarmCode = 1;
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.Sender.Messages.All().contains(QStringLiteral("MESSAGE: Reset to continue")), Timeout);
+    const QStringList alarms = rig.Sender.Messages.All().filter(QStringLiteral("ALARM:1"));
+    QCOMPARE(alarms.size(), 1);
+    const QString alarm = alarms.first();
+    QVERIFY2(alarm.startsWith(QStringLiteral("Line ")), qPrintable(alarm));
+    QCOMPARE(rig.Sender.LastMessage(), alarm);
+    rig.Sender.SoftReset();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.Sender.Messages.All().contains(QStringLiteral("MESSAGE: '$H'|'$X' to unlock")),
+        Timeout);
+    QCOMPARE(rig.Sender.LastMessage(), alarm);
+    QCOMPARE(rig.Sim.Model().StateText(), QStringLiteral("Alarm"));
+    rig.Sender.SendUserCommand(QStringLiteral("$X"));  // something new
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.LastMessage(),
+                              QStringLiteral("MESSAGE: Caution: Unlocked"), Timeout);
+  }
+
   void feedHoldAndResumeMidRun() {
     TSimRig rig(20);
     START_RIG(rig);
@@ -377,6 +407,93 @@ class TestSenderSim : public QObject {
     // Held and reset again: no line after the named ones ran.
     QVERIFY(rig.Sim.Model().MachinePos()[0] >= -last - 1e-9);
     QCOMPARE(rig.Sender.Messages.All().filter(QStringLiteral("RUN STOPPED")).size(), 1);
+  }
+
+  // A program as CAM output writes it, on the stock firmware: the "%" lines
+  // (which the firmware refuses) are not sent, the words after a bracket
+  // comment are, and ";" ends the line.
+  void camProgramOnTheStockFirmware() {
+    TSimRig rig(100);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    rig.Load(
+        "%\nG0 X-2 (clear the chuck) Z-1\nG1 X-3 F2000 ; Z-9 is part of the comment\n"
+        "G0 Z-4 (a) X-5 (b)\n%\n");
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sim.Model().StateText(), QStringLiteral("Idle"), Timeout);
+    QCOMPARE(rig.TakeReceived(), QStringList({"G0X-2Z-1", "G1X-3F2000", "G0Z-4X-5"}));
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {-5, 0, -4}));
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: GCODE FINISHED"));
+  }
+
+  // The firmware's line buffer holds 79 characters: a line of 79 runs, one
+  // of 80 stops the run before it goes out, so the firmware never refuses
+  // it in the middle of a run.
+  void lineLongerThanTheFirmwareTakesStopsTheRun_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("79 characters") << 79;
+    QTest::newRow("80 characters") << 80;
+  }
+  void lineLongerThanTheFirmwareTakesStopsTheRun() {
+    QFETCH(int, length);
+    TSimRig rig(100);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    // "G0X-2." and zeros, then a comment that does not count.
+    const QByteArray longLine = "G0 X-2." + QByteArray(length - 6, '0') + " (zeros)";
+    rig.Load("G0 X-1\n" + longLine + "\nG0 X-3\n");
+    const bool refused = length > 79;
+    QCOMPARE(rig.Sender.LastMessage().contains(QStringLiteral("LINE 1 (80 CHARACTERS)")), refused);
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, refused ? gcsStop : gcsFinish, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
+                                 rig.Sim.Model().StateText() == QLatin1String("Idle") &&
+                                 rig.Sim.Model().PlannerBlocks() == 0,
+                             Timeout);
+    const QStringList received = rig.TakeReceived();
+    QCOMPARE(received.size(), refused ? 1 : 3);
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {refused ? -1.0 : -3.0, 0, 0}));
+    for (size_t i = 0; i < size_t(received.size()); ++i)
+      QVERIFY(rig.Sender.Lines[i].ResponseIsOk());
+    if (refused) {
+      QVERIFY(!rig.Sender.Lines[1].HasResponse());
+      QVERIFY(rig.Sender.LastMessage().startsWith(
+          QStringLiteral("GSENDER: LINE 1 IS TOO LONG FOR THE CONTROLLER")));
+    }
+  }
+
+  // Mist only where the firmware was built with it; the coolant shown
+  // follows the firmware's reports, which leave "A:" out when all is off.
+  void coolantOnTheFirmwareBuilds_data() {
+    QTest::addColumn<bool>("mist");
+    QTest::newRow("stock build") << false;
+    QTest::newRow("build with mist") << true;
+  }
+  void coolantOnTheFirmwareBuilds() {
+    QFETCH(bool, mist);
+    TSimBuild build;
+    build.Mist = mist;
+    TSimRig rig(100, 0, build);
+    START_RIG(rig);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->OptionsKnown(), Timeout);
+    rig.Sender.MistOn();
+    rig.Sender.FloodOn();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() && rig.CNC->Flood, Timeout);
+    QVERIFY(rig.Sim.Model().Flood());
+    QCOMPARE(rig.Sim.Model().Mist(), mist);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.CNC->Mist, mist, Timeout);
+    QCOMPARE(rig.TakeReceived(), mist ? QStringList({"M07", "M08"}) : QStringList({"M08"}));
+    if (!mist) {
+      QVERIFY(rig.Sender.Messages.All().contains(
+          QStringLiteral("GSENDER: THIS CONTROLLER HAS NO MIST COOLANT, NOTHING SENT")));
+    }
+    // A program turns the coolant off; the panel learns it from the reports.
+    rig.Load("M9\n");
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+    QVERIFY(!rig.Sim.Model().Flood() && !rig.Sim.Model().Mist());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.CNC->Flood && !rig.CNC->Mist, Timeout);
   }
 
   void portDropMidRun() {
