@@ -64,13 +64,14 @@ class TestTools : public QObject {
              QByteArray("T1|A|1.000,2.000,3.000|\r\nTBS|Base|0.500,0.000,0.000|\r\n"));
   }
 
-  // "%.3f" writes every digit of a large offset; the file still loads.
   // The largest offsets a tool may have come back from the file as saved.
   void offsetsAtTheLimitLoadBack() {
     QTemporaryDir dir;
     TCNCToolList tools{Tool("T1", {99999.999, -100000, 0.0004})};
     SaveToolFile(dir.filePath("grbl_tools.txt"), tools);
-    LoadToolFile(dir.filePath("grbl_tools.txt"), QString(), tools);
+    TSkippedToolLines skipped;
+    LoadToolFile(dir.filePath("grbl_tools.txt"), QString(), tools, skipped);
+    QVERIFY(skipped.Lines.empty());
     QCOMPARE(tools.size(), size_t(1));
     QCOMPARE(tools[0]->Offset, (TAxisTriple{99999.999, -100000, 0}));
   }
