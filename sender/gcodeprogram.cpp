@@ -171,21 +171,19 @@ void TGCodeSender::ReportUnsendableLines() {
     return found.Named.join(QStringLiteral(", ")) +
            (found.Count > Named ? QStringLiteral(", ...") : QString());
   };
-  if (withBytes.Count > 0)
-    Messages.Add(
-        QStringLiteral("GSENDER: %1 %2 CHARACTERS THE CONTROLLER WOULD TAKE AS COMMANDS "
-                       "OF ITS OWN; A RUN STOPS THERE: %3")
-            .arg(withBytes.Count)
-            .arg(withBytes.Count == 1 ? QStringLiteral("LINE HOLDS") : QStringLiteral("LINES HOLD"))
-            .arg(list(withBytes)));
-  if (tooLong.Count > 0)
-    Messages.Add(
-        QStringLiteral("GSENDER: %1 %2 LONGER THAN THE CONTROLLER TAKES (AT MOST %3 "
-                       "CHARACTERS WITHOUT SPACES AND COMMENTS); A RUN STOPS THERE: %4")
-            .arg(tooLong.Count)
-            .arg(tooLong.Count == 1 ? QStringLiteral("LINE IS") : QStringLiteral("LINES ARE"))
-            .arg(ControllerLineLimit)
-            .arg(list(tooLong)));
+  const auto report = [&](const TFound& found, const char* one, const char* many,
+                          const QString& what) {
+    if (found.Count == 0) return;
+    Messages.Add(QStringLiteral("GSENDER: %1 %2 %3; A RUN STOPS THERE: %4")
+                     .arg(QString::number(found.Count),
+                          QString::fromLatin1(found.Count == 1 ? one : many), what, list(found)));
+  };
+  report(withBytes, "LINE HOLDS", "LINES HOLD",
+         QStringLiteral("CHARACTERS THE CONTROLLER WOULD TAKE AS COMMANDS OF ITS OWN"));
+  report(tooLong, "LINE IS", "LINES ARE",
+         QStringLiteral("LONGER THAN THE CONTROLLER TAKES (AT MOST %1 CHARACTERS WITHOUT SPACES "
+                        "AND COMMENTS)")
+             .arg(ControllerLineLimit));
 }
 
 void TGCodeSender::SaveProgram(const QString& fileName) const {

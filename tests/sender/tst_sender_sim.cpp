@@ -289,9 +289,9 @@ class TestSenderSim : public QObject {
     rig.Sim.Model().Faults().AlarmLine = rig.Sim.Model().LineCount() + 5;
     rig.Sim.Model().Faults().AlarmCode = 1;
     rig.Sender.RunProgram();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(
         rig.Sender.Messages.All().contains(QStringLiteral("MESSAGE: Reset to continue")), Timeout);
+    QCOMPARE(rig.Sender.Status, gcsReset);
     const QStringList alarms = rig.Sender.Messages.All().filter(QStringLiteral("ALARM:1"));
     QCOMPARE(alarms.size(), 1);
     const QString alarm = alarms.first();
@@ -421,7 +421,10 @@ class TestSenderSim : public QObject {
         "G0 Z-4 (a) X-5 (b)\n%\n");
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Sim.Model().StateText(), QStringLiteral("Idle"), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
+                                 rig.Sim.Model().StateText() == QLatin1String("Idle") &&
+                                 rig.Sim.Model().PlannerBlocks() == 0,
+                             Timeout);
     QCOMPARE(rig.TakeReceived(), QStringList({"G0X-2Z-1", "G1X-3F2000", "G0Z-4X-5"}));
     QVERIFY(Near(rig.Sim.Model().MachinePos(), {-5, 0, -4}));
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: GCODE FINISHED"));
@@ -491,7 +494,8 @@ class TestSenderSim : public QObject {
     // A program turns the coolant off; the panel learns it from the reports.
     rig.Load("M9\n");
     rig.Sender.RunProgram();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sender.Status == gcsFinish && rig.CNC->PendingCommands.empty(),
+                             Timeout);
     QVERIFY(!rig.Sim.Model().Flood() && !rig.Sim.Model().Mist());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.CNC->Flood && !rig.CNC->Mist, Timeout);
   }
