@@ -72,6 +72,13 @@ struct TSimRig {
     Sender.LoadProgram(file.fileName());
   }
 
+  // Every answer in, nothing being stopped, the machine idle with nothing
+  // planned.
+  bool AtRest() {
+    return !Sender.StoppingMachine() && CNC->PendingCommands.empty() &&
+           Sim.Model().StateText() == QLatin1String("Idle") && Sim.Model().PlannerBlocks() == 0;
+  }
+
   // Program lines the simulator received since the last call, in order.
   QStringList TakeReceived() {
     QStringList lines = Sim.Model().LinesReceived();
@@ -189,10 +196,7 @@ class TestSenderSim : public QObject {
     };
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
-                                 rig.Sim.Model().StateText() == QLatin1String("Idle") &&
-                                 rig.Sim.Model().PlannerBlocks() == 0,
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     QCOMPARE(statesAtPrompt, QStringList({"Idle", "Idle"}));  // at rest when asked
     QCOMPARE(holdNotices, 0);
     QCOMPARE(rig.TakeReceived(), QStringList({"G0X-10Z-5", "G4 P0", "G92 X-8.750 Y0.000 Z-7.400",
@@ -227,9 +231,7 @@ class TestSenderSim : public QObject {
     rig.Sender.FeedHold();
     QTRY_VERIFY_WITH_TIMEOUT(!stateAtContinue.isEmpty(), Timeout);
     QCOMPARE(stateAtContinue, QStringLiteral("Hold:1"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.Sim.Model().StateText() == QLatin1String("Idle") && rig.CNC->PendingCommands.empty(),
-        Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     QVERIFY(Near(rig.Sim.Model().MachinePos(), {0, 0, -2}));
     QCOMPARE(rig.Sender.Status, gcsFinish);
     QCOMPARE(holdNotices, 1);
@@ -259,9 +261,7 @@ class TestSenderSim : public QObject {
     };
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.Sender.StoppingMachine() && rig.CNC->PendingCommands.empty() &&
-                                 rig.Sim.Model().StateText() == QLatin1String("Idle"),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     QCOMPARE(rig.Sender.Messages.All().filter(QStringLiteral("error:")),
              QStringList({"Line 5 - error:20 (Unsupported command)"}));
     QCOMPARE(duringStop, QStringList({"GSENDER: COMMAND NOT SENT: THE CONTROLLER IS BEING "
@@ -384,9 +384,7 @@ class TestSenderSim : public QObject {
     rig.Sim.Model().SetPins(QStringLiteral("R"));
     rig.Sim.Model().SetPins(QString());
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.Sender.StoppingMachine() && rig.CNC->PendingCommands.empty() &&
-                                 rig.Sim.Model().StateText() == QLatin1String("Idle"),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     QCOMPARE(rig.Sender.Lines[1].Response(), QStringLiteral("ok"));
     const QString message = rig.Sender.LastMessage();
     static const QRegularExpression named(QStringLiteral(
@@ -421,10 +419,7 @@ class TestSenderSim : public QObject {
         "G0 Z-4 (a) X-5 (b)\n%\n");
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
-                                 rig.Sim.Model().StateText() == QLatin1String("Idle") &&
-                                 rig.Sim.Model().PlannerBlocks() == 0,
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     QCOMPARE(rig.TakeReceived(), QStringList({"G0X-2Z-1", "G1X-3F2000", "G0Z-4X-5"}));
     QVERIFY(Near(rig.Sim.Model().MachinePos(), {-5, 0, -4}));
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: GCODE FINISHED"));
@@ -450,10 +445,7 @@ class TestSenderSim : public QObject {
     QCOMPARE(rig.Sender.LastMessage().contains(QStringLiteral("LINE 1 (80 CHARACTERS)")), refused);
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, refused ? gcsStop : gcsFinish, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
-                                 rig.Sim.Model().StateText() == QLatin1String("Idle") &&
-                                 rig.Sim.Model().PlannerBlocks() == 0,
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     const QStringList received = rig.TakeReceived();
     QCOMPARE(received.size(), refused ? 1 : 3);
     QVERIFY(Near(rig.Sim.Model().MachinePos(), {refused ? -1.0 : -3.0, 0, 0}));
