@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QPushButton>
 
@@ -96,7 +97,8 @@ void TfrmMain::FormCreate() {
     GCodeSender = std::make_unique<TGCodeSender>();
     GCodeSender->CNC = CNC.get();
     GCodeSender->ToolPictureFolder = ToolPictureFolder;
-    GCodeSender->LoadTools(QStringLiteral("grbl_tools.txt"));
+    ToolFileName = QFileInfo(QStringLiteral("grbl_tools.txt")).absoluteFilePath();
+    GCodeSender->LoadTools(ToolFileName);
     GCodeSender->LoadProgram(
         QDir(ProgramFolder).filePath(QStringLiteral(VELMORA_DEFAULT_PROGRAM_PATH)));
     GCodeSender->ErrorCatalog = std::make_unique<TMLT>(QStringLiteral("grbl_error.txt"));
@@ -194,6 +196,7 @@ void TfrmMain::FormShow() {
   ShowControllerScreens();
   if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
   if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
+  HandOverToProgramScreens();
   frmJogWindow->GCodeSender = GCodeSender.get();
   PlaceBesideDRO(frmJogWindow);
   frmSpindleSetup->GCodeSender = GCodeSender.get();

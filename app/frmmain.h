@@ -17,10 +17,12 @@ class TReadoutLabel;
 class TfrmBoolInput;
 class TfrmDialog;
 class TfrmEditSettings;
+class TfrmGCodeView;
 class TfrmGRBLVer;
 class TfrmHoldDialog;
 class TfrmInputString;
 class TfrmJogWindow;
+class TfrmLoadFile;
 class TfrmMaskInput;
 class TfrmMessage;
 class TfrmMsgBox;
@@ -30,6 +32,7 @@ class TfrmReset;
 class TfrmSpindleSetup;
 class TfrmTerminal;
 class TfrmToolChange;
+class TfrmToolLibrary;
 
 // The main screen: the read-out of the machine on the left, the command
 // buttons on the right. It owns the controller link, the G-code sender and
@@ -71,6 +74,8 @@ class TfrmMain : public QWidget {
   // Loads a program and offers the tool its name carries (shaft.T2.gcode
   // offers T2).
   void LoadGCodeFile(const QString& fileName);
+  void btnGCodeEditClick();
+  void btnToolLibraryClick();
   void btnRunGCodeClick();
   void btnStopGCodeClick();
   void btnKillAlarmClick();
@@ -104,6 +109,7 @@ class TfrmMain : public QWidget {
   // Program folder and the files found through it.
   QString ProgramFolder;
   QString ToolPictureFolder;
+  QString ToolFileName;  // the tool file as read at start-up; the tool library saves to it
 
   std::unique_ptr<TIniFile> IniFile;
   std::unique_ptr<TComPort> Port;
@@ -127,13 +133,16 @@ class TfrmMain : public QWidget {
   QString CurrentFolder;
 
   // The other windows, handed over once they exist (start-up order).
+  TfrmLoadFile* frmLoadFile = nullptr;
   TfrmDialog* frmDialog = nullptr;
   TfrmEditSettings* frmEditSettings = nullptr;
   // The input dialogs every screen asks its values through.
   TfrmMaskInput* frmMaskInput = nullptr;
   TfrmBoolInput* frmBoolInput = nullptr;
   TfrmNumInput* frmNumInput = nullptr;
+  TfrmToolLibrary* frmToolLibrary = nullptr;
   TfrmInputString* frmInputString = nullptr;
+  TfrmGCodeView* frmGCodeView = nullptr;
   TfrmMsgBox* frmMsgBox = nullptr;
   TfrmTerminal* frmTerminal = nullptr;
   TfrmGRBLVer* frmGRBLVer = nullptr;
@@ -175,6 +184,7 @@ class TfrmMain : public QWidget {
   void BuildReadout();
   void BuildCommandButtons();
   void ConnectEvents();
+  void HandOverToProgramScreens();
   void StopStartUp(const QString& reason);
   void WaitingForController();
   void ShowNoController();

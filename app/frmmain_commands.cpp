@@ -5,8 +5,10 @@
 
 #include "cnc.h"
 #include "frmdialog.h"
+#include "frmgcodeview.h"
 #include "frmholddialog.h"
 #include "frmjogwindow.h"
+#include "frmloadfile.h"
 #include "frmmain.h"
 #include "frmmessage.h"
 #include "frmoverride.h"
@@ -61,6 +63,8 @@ void TfrmMain::BuildCommandButtons() {
   }
   OnClick(btnHome, [this] { btnHomeClick(); });
   OnClick(btnLoadGCode, [this] { btnLoadGCodeClick(); });
+  OnClick(btnGCodeEdit, [this] { btnGCodeEditClick(); });
+  OnClick(btnToolLibrary, [this] { btnToolLibraryClick(); });
   OnClick(btnKillAlarm, [this] { btnKillAlarmClick(); });
   OnClick(btnSoftReset, [this] { btnSoftResetClick(); });
   OnClick(btnRunGCode, [this] { btnRunGCodeClick(); });
@@ -72,9 +76,8 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnOverride, [this] { btnOverrideClick(); });
   OnClick(btnTerm, [this] { btnTermClick(); });
   OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
-  // View GCode, Tool Library and Options open
-  // screens that are not part of the panel yet; until they are, these
-  // buttons do nothing.
+  // Options opens a screen that is not part of the panel yet; until it is,
+  // that button does nothing.
 
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
@@ -100,19 +103,25 @@ void TfrmMain::HomingDone() {
 }
 
 void TfrmMain::btnLoadGCodeClick() {
-  // The file loader screen is not part of the panel yet: the program loaded
-  // at start-up (DefaultProgramPath) is the one that runs. Once the loader
-  // exists, its chosen file goes to LoadGCodeFile.
+  frmLoadFile->Extensions = GCodeExtensions;
+  frmLoadFile->setWindowTitle(QStringLiteral("Load GCode (%1)").arg(GCodeExtensions));
+  const bool chosen = frmLoadFile->exec() == QDialog::Accepted;
+  CurrentFolder = frmLoadFile->CurrentFolder;
+  if (chosen) LoadGCodeFile(frmLoadFile->FileName);
 }
 
 void TfrmMain::LoadGCodeFile(const QString& fileName) {
   try {
-    GCodeSender->LoadProgram(fileName);
+    // A load that did not happen (the file vanished, a program is running)
+    // offers no tool: the name would be the old program's, and a tool
+    // offset during a run would come between its lines.
+    if (!GCodeSender->LoadProgram(fileName)) return;
   } catch (const std::exception& error) {
     ShowPanelError(this, QStringLiteral("The program was not loaded."),
                    QString::fromStdString(error.what()));
     return;
   }
+  if (frmGCodeView) frmGCodeView->ProgramLoaded();
   const std::optional<QString> digits = ToolOfferDigits(GCodeSender->FileName);
   if (!digits) return;
   frmDialog->setWindowTitle(QStringLiteral("Apply toolchange to T%1").arg(*digits));

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QMessageBox>
+
+#include "panelbox.h"
 
 class QWidget;
 
@@ -18,15 +19,3 @@ QColor WarningRed();
 void MakeTextRed(QWidget* widget);
 // Gives every red text under root the red of the skin now in force.
 void RefreshWarningReds(QWidget* root);
-
-// An error box in the panel's own style: large text for arm's length,
-// buttons big enough for a gloved finger. details, when given, go in
-// smaller text below. Returns the button touched.
-QMessageBox::StandardButton ShowPanelError(QWidget* parent, const QString& text,
-                                           const QString& details = QString(),
-                                           QMessageBox::StandardButton button = QMessageBox::Ok);
-// Sizes of those boxes.
-inline constexpr int PanelBoxTextPixels = 43;
-inline constexpr int PanelBoxTextWidth = 760;
-inline constexpr int PanelBoxButtonWidth = 160;
-inline constexpr int PanelBoxButtonHeight = 80;

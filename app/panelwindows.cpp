@@ -4,11 +4,13 @@
 #include "frmboolinput.h"
 #include "frmdialog.h"
 #include "frmeditsettings.h"
+#include "frmgcodeview.h"
 #include "frmgrblver.h"
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
 #include "frminputstring.h"
 #include "frmjogwindow.h"
+#include "frmloadfile.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
@@ -18,18 +20,22 @@
 #include "frmspindlesetup.h"
 #include "frmterminal.h"
 #include "frmtoolchange.h"
+#include "frmtoollibrary.h"
 
 TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComPort> port) {
   frmMain = std::make_unique<TfrmMain>(programFolder, std::move(port));
   TfrmMain* main = frmMain.get();
+  main->frmLoadFile = new TfrmLoadFile(main);
   main->frmDialog = new TfrmDialog(main);
   main->frmEditSettings = new TfrmEditSettings(main);
   main->frmMaskInput = new TfrmMaskInput(main);
   main->frmBoolInput = new TfrmBoolInput(main);
   main->frmNumInput = new TfrmNumInput(main);
+  main->frmToolLibrary = new TfrmToolLibrary(main);
   main->frmMsgBox = new TfrmMsgBox(main);
   main->frmTerminal = new TfrmTerminal(main);
   main->frmInputString = new TfrmInputString(main);
+  main->frmGCodeView = new TfrmGCodeView(main);
   main->frmJogWindow = new TfrmJogWindow(main);
   main->frmGRBLVer = new TfrmGRBLVer(main);
   main->frmSpindleSetup = new TfrmSpindleSetup(main);

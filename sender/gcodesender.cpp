@@ -300,8 +300,10 @@ void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
     return;
   }
   const qsizetype index = FindLine(tag);
-  if (index >= 0) Lines[size_t(index)].SetResponse(line);
   LastAnsweredLine = tag;
+  if (index < 0) return;
+  Lines[size_t(index)].SetResponse(line);
+  if (OnLineAnswered) OnLineAnswered(index);
 }
 
 void TGCodeSender::HandleOk(const QString& tag, const QString& line) {

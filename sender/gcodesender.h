@@ -93,6 +93,9 @@ class TGCodeSender {
   std::function<bool(const QString& toolLine)> OnToolChangeRequest;  // true = changed
   std::function<void()> OnHomed;
   std::function<void()> OnSenderStatusChange;
+  // An answer was stored on the program line at index (its Response), so a
+  // screen that shows the line can redraw just that line.
+  std::function<void(qsizetype index)> OnLineAnswered;
 
   // ---- Program model
   // Replaces the program with the file's lines and answers true. A missing

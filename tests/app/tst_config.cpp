@@ -9,9 +9,11 @@
 #include "frmboolinput.h"
 #include "frmdialog.h"
 #include "frmeditsettings.h"
+#include "frmgcodeview.h"
 #include "frmgrblver.h"
 #include "frminputstring.h"
 #include "frmjogwindow.h"
+#include "frmloadfile.h"
 #include "frmmaskinput.h"
 #include "frmmessage.h"
 #include "frmmsgbox.h"
@@ -19,6 +21,7 @@
 #include "frmoverride.h"
 #include "frmspindlesetup.h"
 #include "frmterminal.h"
+#include "frmtoollibrary.h"
 #include "gcodesender.h"
 #include "inifile.h"
 #include "panelfixture.h"
@@ -200,11 +203,11 @@ void TestConfig::inputDialogsAtStartUp() {
   TPanelFixture panel;
   TfrmMain* main = panel.Main;
   // Made in the start-up order, as dialogs of the main screen.
-  const QList<QWidget*> order{main->frmDialog,    main->frmEditSettings, main->frmMaskInput,
-                              main->frmBoolInput, main->frmNumInput,     main->frmMsgBox,
-                              main->frmTerminal,  main->frmInputString,  main->frmJogWindow,
-                              main->frmGRBLVer,   main->frmSpindleSetup, main->frmOverride,
-                              main->frmMessage};
+  const QList<QWidget*> order{
+      main->frmLoadFile,  main->frmDialog,       main->frmEditSettings, main->frmMaskInput,
+      main->frmBoolInput, main->frmNumInput,     main->frmToolLibrary,  main->frmMsgBox,
+      main->frmTerminal,  main->frmInputString,  main->frmGCodeView,    main->frmJogWindow,
+      main->frmGRBLVer,   main->frmSpindleSetup, main->frmOverride,     main->frmMessage};
   QList<qsizetype> places;
   for (QWidget* window : order) {
     QVERIFY(window);

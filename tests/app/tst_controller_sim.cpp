@@ -3,7 +3,6 @@
 // controller holds, and the terminal shows the conversation. With
 // VELMORA_SCREENSHOTS set to a folder, pictures of the three screens with
 // the simulator's data are written there.
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +18,7 @@
 #include "frmnuminput.h"
 #include "frmterminal.h"
 #include "gcodesender.h"
+#include "keeppicture.h"
 #include "logview.h"
 #include "panelpictures.h"
 #include "panelwindows.h"
@@ -28,11 +28,6 @@
 namespace {
 
 constexpr int Timeout = 30000;
-
-void Picture(QWidget* window, const QString& name) {
-  const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS");
-  if (!folder.isEmpty()) window->grab().save(QDir(folder).filePath(name + ".png"));
-}
 
 int RowOf(const TCNC& cnc, const QString& number) {
   for (size_t i = 0; i < cnc.Settings.size(); ++i)
@@ -81,7 +76,7 @@ void TestControllerSim::settingsReachTheController() {
     typeInto("0", "2");
     typeInto("110", "742.5");
     editor->SetTopRow(14);
-    Picture(editor, "settings-editor");
+    KeepPicture(editor, "settings-editor");
     editor->btnSave->click();
   });
   main->btnCNCSettings->click();
@@ -104,7 +99,7 @@ void TestControllerSim::settingsReachTheController() {
   QString info;
   AnswerNextModal([&](QWidget*) {
     info = main->frmGRBLVer->memInfo->toPlainText();
-    Picture(main->frmGRBLVer, "controller-information");
+    KeepPicture(main->frmGRBLVer, "controller-information");
     main->frmGRBLVer->btnClose->click();
   });
   main->lblGRBLVersionClick();
@@ -126,7 +121,7 @@ void TestControllerSim::settingsReachTheController() {
                            Timeout);
   QTRY_VERIFY_WITH_TIMEOUT(main->frmTerminal->memLog->toPlainText().contains("<Idle|MPos:"),
                            Timeout);
-  Picture(main->frmTerminal, "terminal");
+  KeepPicture(main->frmTerminal, "terminal");
 
   main->GCodeSender->StatusTimer.stop();
   main->Button1Click();

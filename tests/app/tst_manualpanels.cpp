@@ -2,7 +2,6 @@
 // the read-out, modal, with the status poll and the read-out going on; the
 // override headings follow the status reports whether the panel is open or
 // not; a lost connection ends a held jog or override at once.
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +11,7 @@
 #include "frmoverride.h"
 #include "frmspindlesetup.h"
 #include "gcodesender.h"
+#include "keeppicture.h"
 #include "panelfixture.h"
 #include "picturebutton.h"
 #include "readoutlabel.h"
@@ -36,12 +36,6 @@ void MakeIdle(TPanelFixture& panel) {
                  QStringLiteral("<Idle|MPos:0,0,0|FS:0,0|Ov:100,100,100>")});
   panel.Main->CNC->PendingCommands.clear();
   panel.TakeWritten();
-}
-
-// Saves a picture of a window when VELMORA_SCREENSHOTS names a folder.
-void KeepPicture(QWidget* window, const QString& name) {
-  const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS");
-  if (!folder.isEmpty()) window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace

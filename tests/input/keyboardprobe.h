@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QTest>
 
+#include "keeppicture.h"
 #include "keybutton.h"
 #include "simplekeyboard.h"
 
@@ -52,16 +53,4 @@ inline void PressKey(QWidget* widget, const QString& name) {
   } else {
     QTest::keyClicks(widget, name);
   }
-}
-
-// Keeps a picture of widget as <name>.png in $VELMORA_PICTURES_DIR, when set,
-// for a person to look at. Returns the picture.
-inline QPixmap KeepPicture(QWidget* widget, const QString& name) {
-  const QPixmap picture = widget->grab();
-  const QString folder = qEnvironmentVariable("VELMORA_PICTURES_DIR");
-  if (!folder.isEmpty()) {
-    QDir().mkpath(folder);
-    picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-  }
-  return picture;
 }

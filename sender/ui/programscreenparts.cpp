@@ -1,0 +1,24 @@
+#include "programscreenparts.h"
+
+#include "cnc.h"
+#include "gcodesender.h"
+#include "picturebutton.h"
+
+TPictureButton* MakeProgramButton(QWidget* parent, const QString& name, int picture,
+                                  std::function<void()> handler) {
+  auto* button = new TPictureButton(parent);
+  button->setObjectName(name);
+  button->SetImages(QStringLiteral("ilButtons64"), picture);
+  button->setFixedSize(SmallButtonSide, SmallButtonSide);
+  QObject::connect(button, &QAbstractButton::clicked, button,
+                   [handler = std::move(handler)] { handler(); });
+  return button;
+}
+
+bool ProgramBusy(const TGCodeSender& sender) {
+  if (sender.IsStreaming()) return true;
+  if (!sender.CNC) return false;
+  for (const TPendingCommand& pending : sender.CNC->PendingCommands)
+    if (!pending.Tag.contains(u'#')) return true;
+  return false;
+}
