@@ -415,6 +415,12 @@ void TCNC::ParseStatusReport(const QString& line) {
     SpindleDirection = field.contains(u'S') ? 1 : field.contains(u'C') ? 2 : 0;
     Flood = field.contains(u'F');
     Mist = field.contains(u'M');
+  } else if (Has(report, QLatin1StringView("Ov:"))) {
+    // The controller sends "A:" only when something is on, and only in the
+    // reports that carry "Ov:": without it spindle and coolant are off.
+    SpindleDirection = 0;
+    Flood = false;
+    Mist = false;
   }
   QString pins;
   if (Has(report, QLatin1StringView("Pn:"))) {
@@ -431,6 +437,11 @@ void TCNC::ParseStatusReport(const QString& line) {
   PinCycleStart = pins.contains(u'S');
 
   if (OnStatusReport) OnStatusReport(report);
+}
+
+bool TCNC::HasOption(QChar letter) const {
+  if (!OptionsKnown()) return false;
+  return ExtractFieldView(u',', QStringView(Options).mid(4), 1).contains(letter);
 }
 
 TAxisTriple TCNC::CurrentWorkPos() const {

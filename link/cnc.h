@@ -48,6 +48,10 @@ class TCNC {
   QString Version;
   QString MachineName;
   QString Options;
+  // The build options have been reported ("[OPT:letters,blocks,bytes]").
+  bool OptionsKnown() const { return Options.startsWith(QLatin1String("OPT:")); }
+  // The option letters hold letter ('M': mist coolant); false while unknown.
+  bool HasOption(QChar letter) const;
   std::vector<TCNCSetting> Settings;
 
   // Machine state from the status reports.

@@ -77,6 +77,7 @@ qint64 TGCodeSender::ElapsedTime() const {
 // ---- Starting a run
 
 void TGCodeSender::RunProgram() {
+  OperatorStarts();
   if (!CNC || CNC->State != QLatin1String("Idle")) {
     Messages.Add(QStringLiteral("GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE"));
     return;
@@ -100,6 +101,7 @@ void TGCodeSender::RunProgram() {
   SetStatus(gcsRun);
   Streaming = true;
   RunFailed = false;
+  LastAnsweredLine.clear();
   ToolChangeState = tcsNone;
   ToolSync = TToolSync::None;
   CurrentLine = 0;
@@ -110,9 +112,11 @@ void TGCodeSender::RunProgram() {
 
 void TGCodeSender::RunFromCurrentLine() {
   if (!CNC || Lines.empty() || CurrentLine < 0 || CurrentLine >= LineCount()) return;
+  OperatorStarts();
   SetStatus(gcsRun);
   Streaming = true;
   RunFailed = false;
+  LastAnsweredLine.clear();
   ToolChangeState = tcsNone;
   ToolSync = TToolSync::None;
   StartTime = QDateTime::currentDateTime();
@@ -148,15 +152,23 @@ void TGCodeSender::RunPassTurns() {
       Messages.Add(QStringLiteral("GSENDER: GCODE FINISHED"));
       return;
     }
-    std::string cleaned = StripGCodeText(Lines[size_t(CurrentLine)].Text);
-    const size_t controllerByte = FindControllerByte(cleaned);
-    if (controllerByte != std::string::npos) {
+    const TGCodeLine& current = Lines[size_t(CurrentLine)];
+    const TLineFault fault = FindLineFault(current.Text);
+    if (fault.Kind == TLineFault::ControllerByte) {
       StopRun(QStringLiteral("GSENDER: LINE %1 HOLDS BYTE %2, WHICH THE CONTROLLER WOULD TAKE AS A "
                              "COMMAND OF ITS OWN, RUN STOPPED")
-                  .arg(Lines[size_t(CurrentLine)].NumberText(),
-                       ByteText(static_cast<unsigned char>(cleaned[controllerByte]))));
+                  .arg(current.NumberText(), ByteText(fault.Byte)));
       return;
     }
+    if (fault.Kind == TLineFault::TooLong) {
+      StopRun(QStringLiteral("GSENDER: LINE %1 IS TOO LONG FOR THE CONTROLLER (%2 CHARACTERS "
+                             "WITHOUT SPACES AND COMMENTS, AT MOST %3), RUN STOPPED")
+                  .arg(current.NumberText())
+                  .arg(fault.Length)
+                  .arg(fault.Limit));
+      return;
+    }
+    const std::string cleaned = ControllerText(current.Text);
     if (IsToolLine(cleaned)) {
       const TToolStep step =
           ToolStep(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())));
@@ -175,13 +187,6 @@ void TGCodeSender::RunPassTurns() {
 
     if (cleaned.empty()) {
       ++CurrentLine;
-    } else if (qsizetype(cleaned.size()) >= TCNC::CommandBudget) {
-      StopRun(QStringLiteral("GSENDER: LINE %1 IS TOO LONG TO SEND (%2 CHARACTERS, AT MOST %3), "
-                             "RUN STOPPED")
-                  .arg(CurrentLine)
-                  .arg(cleaned.size())
-                  .arg(TCNC::CommandBudget - 1));
-      return;
     } else {
       const TGCodeLine& line = Lines[size_t(CurrentLine)];
       if (!CNC->SendCommand(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())),
@@ -265,7 +270,7 @@ TGCodeSender::TToolStep TGCodeSender::PromptWhenAtRest(const QString& cleaned) {
     SetStatus(gcsStop);
   }
   Streaming = false;
-  Messages.Add(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
+  ShowRunEnd(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
   return TToolStep::EndPass;
 }
 
@@ -273,7 +278,18 @@ void TGCodeSender::StopRun(const QString& message) {
   EndTime = QDateTime::currentDateTime();
   SetStatus(gcsStop);
   Streaming = false;
+  ShowRunEnd(message);
+}
+
+void TGCodeSender::ShowRunEnd(const QString& message) {
   Messages.Add(message);
+  RunEndMessage = message;
+  RunEndShownUpTo = Messages.Count();
+}
+
+QString TGCodeSender::LastMessage() const {
+  if (!RunEndMessage.isEmpty() && Messages.Count() == RunEndShownUpTo) return RunEndMessage;
+  return Messages.Last();
 }
 
 // ---- Answers
@@ -289,6 +305,7 @@ void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
     return;
   }
   const qsizetype index = FindLine(tag);
+  LastAnsweredLine = tag;
   if (index < 0) return;
   Lines[size_t(index)].SetResponse(line);
   if (OnLineAnswered) OnLineAnswered(index);
@@ -337,7 +354,7 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
   }
   SetStatus(gcsStop);
   Streaming = false;
-  Messages.Add(message);
+  ShowRunEnd(message);
   // The controller would go on with the lines it has buffered: the machine
   // is held at once and the controller reset when the hold is complete.
   // An alarm has stopped the machine already.
@@ -356,7 +373,11 @@ void TGCodeSender::HandleMessage(const QString& line) {
   Log.Add(line);
   QString text = line;
   text.remove(u'[').remove(u']').replace(QLatin1String("MSG:"), QLatin1String("MESSAGE: "));
+  // The controller's messages after a failure ("Pgm End", "'$H'|'$X' to
+  // unlock") do not take the place of the message that says what happened.
+  const bool keepRunEnd = !RunEndMessage.isEmpty() && Messages.Count() == RunEndShownUpTo;
   Messages.Add(text);
+  if (keepRunEnd) RunEndShownUpTo = Messages.Count();
   if (text.contains(QLatin1String("Reset to continue"))) SetStatus(gcsReset);
 }
 
@@ -372,14 +393,23 @@ void TGCodeSender::HandleLine(const QString& line) {
     // so is every line it had buffered. A reset that stopped the machine
     // after a failure was asked for; any other stops a run under way.
     CurrentTool = NoTool;
+    // A reset the panel did not ask for, in the middle of a run: lines sent
+    // after the controller's last answer may have reached it after the reset
+    // and run without the tool offset. The machine is stopped again at once.
+    bool stopAgain = false;
     if (MachineStop == TMachineStop::Resetting) {
       Streaming = false;
     } else {
-      InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"));
+      stopAgain = Streaming && !UnansweredLines().isEmpty() && CNC && CNC->Connected();
+      InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"),
+                   stopAgain
+                       ? QStringLiteral("; THE MACHINE IS HELD AND THE CONTROLLER RESET AGAIN")
+                       : QString());
     }
     if (CNC) CNC->PendingCommands.clear();
     StaleProgramAnswers = 0;
     ForgetMachineWaits();
+    if (stopAgain) StopMachine();
   }
   if (!ShowState && line.contains(u'<') && line.contains(u'>')) return;
   Log.Add(line);
@@ -414,17 +444,33 @@ void TGCodeSender::HandleWriteFault(const QString&, bool lineCut) {
   StopMachine();
 }
 
-// Stops a run whose remaining answers will never come: the message names
-// the first line the controller may not have carried out.
-void TGCodeSender::InterruptRun(const QString& what) {
+// Stops a run whose remaining answers will never come. The message names
+// the lines sent after the last one the controller answered: it may have
+// run them.
+void TGCodeSender::InterruptRun(const QString& what, const QString& also) {
   if (!Streaming && PendingProgramLines() == 0) return;
-  const QString line = FirstUnansweredLine();
+  const QStringList unanswered = UnansweredLines();
+  QString stopped;
+  if (unanswered.isEmpty()) {
+    stopped = QStringLiteral("RUN STOPPED AT LINE %1").arg(CurrentLine);
+  } else {
+    const QString sent =
+        unanswered.size() == 1
+            ? QStringLiteral("LINE %1 WAS SENT").arg(unanswered.first())
+            : QStringLiteral("LINES %1 TO %2 WERE SENT").arg(unanswered.first(), unanswered.last());
+    stopped = LastAnsweredLine.isEmpty()
+                  ? QStringLiteral("RUN STOPPED: %1 AND MAY HAVE RUN, NONE WAS ANSWERED").arg(sent)
+                  : QStringLiteral(
+                        "RUN STOPPED: %1 AFTER LINE %2, THE LAST ONE ANSWERED, AND "
+                        "MAY HAVE RUN")
+                        .arg(sent, LastAnsweredLine);
+  }
   if (CNC) CNC->PendingCommands.clear();
   StaleProgramAnswers = 0;
   EndTime = QDateTime::currentDateTime();
   SetStatus(gcsStop);
   Streaming = false;
-  Messages.Add(QStringLiteral("%1, RUN STOPPED AT LINE %2").arg(what, line));
+  ShowRunEnd(QStringLiteral("%1, %2%3").arg(what, stopped, also));
 }
 
 // After a reset or a lost connection nothing that was awaited will come.
@@ -437,19 +483,19 @@ void TGCodeSender::ForgetMachineWaits() {
   StillSince = -1;
 }
 
-QString TGCodeSender::FirstUnansweredLine() const {
-  if (CNC) {
-    qsizetype stale = StaleProgramAnswers;
-    for (const TPendingCommand& entry : CNC->PendingCommands) {
-      if (!IsProgramTag(entry.Tag)) continue;
-      if (stale > 0) {
-        --stale;
-        continue;
-      }
-      return entry.Tag;
+QStringList TGCodeSender::UnansweredLines() const {
+  QStringList tags;
+  if (!CNC) return tags;
+  qsizetype stale = StaleProgramAnswers;
+  for (const TPendingCommand& entry : CNC->PendingCommands) {
+    if (!IsProgramTag(entry.Tag)) continue;
+    if (stale > 0) {
+      --stale;
+      continue;
     }
+    tags << entry.Tag;
   }
-  return QString::number(CurrentLine);
+  return tags;
 }
 
 qsizetype TGCodeSender::PendingProgramLines() const {

@@ -494,7 +494,7 @@ void TImpl::AfterMoves() {
   Answer(0);
 }
 
-void TImpl::Answer(int status) {
+void TImpl::Answer(int status, bool withFaults) {
   m_wait = Wait::None;
   if (!m_lineActive) return;
   m_lineActive = false;
@@ -510,6 +510,7 @@ void TImpl::Answer(int status) {
   ++m_answers;
   m_inFlight = std::max(0, m_inFlight - m_lineRawLength);
   if (m_inFlight <= kRxSize) m_inFlightWarned = false;
+  if (!withFaults) return;
   const qint64 line = m_lineCount;
   if (m_faults.AlarmLine > 0 && line == m_faults.AlarmLine) {
     Log(QStringLiteral("fault: ALARM:%1 after line %2").arg(m_faults.AlarmCode).arg(line));
@@ -662,4 +663,12 @@ int TGrblSim::RapidOverride() const {
 }
 int TGrblSim::SpindleOverride() const {
   return d->m_spindleOvr;
+}
+
+bool TGrblSim::Flood() const {
+  return d->m_flood;
+}
+
+bool TGrblSim::Mist() const {
+  return d->m_mist;
 }

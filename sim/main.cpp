@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "GRBL 1.1 controller simulator on a pseudo-terminal. Prints the slave's path as the first "
+      "GRBL 1.1h controller simulator on a pseudo-terminal, by default as the stock build. Prints "
+      "the slave's path as the first "
       "line and runs until it is killed.\n"
       "Standard input takes control lines: 'pins XD', 'error N CODE', 'alarm N CODE', "
       "'drop N', 'lose-ok N', 'slow MS', 'stats'."));
@@ -121,19 +122,20 @@ int main(int argc, char** argv) {
   const QCommandLineOption slow(QStringLiteral("slow-answers"),
                                 QStringLiteral("Every line keeps the firmware busy <ms> longer."),
                                 QStringLiteral("ms"));
-  const QCommandLineOption noMist(
-      QStringLiteral("no-mist"),
-      QStringLiteral("Build without M7 (mist): M7 answers error:20, option letter M missing."));
-  const QCommandLineOption rejectM6(
-      QStringLiteral("reject-m6"),
-      QStringLiteral("Answer M6 with error:20 as the stock firmware does."));
+  const QCommandLineOption mist(
+      QStringLiteral("mist"),
+      QStringLiteral("A build with mist coolant: M7 taken, option letter M (stock: M7 answers "
+                     "error:20)."));
+  const QCommandLineOption acceptM6(
+      QStringLiteral("accept-m6"),
+      QStringLiteral("A fork that takes M6 and ignores it (stock: M6 answers error:20)."));
   const QCommandLineOption noReset(
       QStringLiteral("no-reset-on-open"),
       QStringLiteral("A board without the reset on DTR: no greeting when the port opens."));
   const QCommandLineOption quiet(QStringLiteral("quiet"),
                                  QStringLiteral("Do not log client opens and closes."));
   parser.addOptions({link, timeFactor, baud, lineWork, homing, set, pins, name, errorLine,
-                     alarmLine, dropLine, loseOk, slow, noMist, rejectM6, noReset, quiet});
+                     alarmLine, dropLine, loseOk, slow, mist, acceptM6, noReset, quiet});
   parser.process(app);
 
   auto fail = [](const QString& text) {
@@ -151,8 +153,8 @@ int main(int argc, char** argv) {
   options.LineWorkMs = parser.value(lineWork).toDouble(&ok);
   if (!ok || options.LineWorkMs < 0) return fail(QStringLiteral("--line-work needs milliseconds"));
   options.LinkPath = parser.value(link);
-  options.Build.Mist = !parser.isSet(noMist);
-  options.Build.AcceptM6 = !parser.isSet(rejectM6);
+  options.Build.Mist = parser.isSet(mist);
+  options.Build.AcceptM6 = parser.isSet(acceptM6);
   options.ResetOnOpen = !parser.isSet(noReset);
 
   TSimPty sim(options);

@@ -1,7 +1,9 @@
 // The whole panel as started (velmora.ini, real serial port, data files,
-// default program) against the controller simulator over a pseudo-terminal:
-// the example program runs to its end through its tool changes, each
-// confirmed on the prompt, and the read-out shows the result.
+// default program) against the controller simulator over a pseudo-terminal,
+// as the stock firmware: the example program, written as CAM output has it
+// ("%" first and last, an M6 on a tool line), runs to its end through its
+// tool changes, each confirmed on the prompt, and the read-out shows the
+// result.
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -76,7 +78,16 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   QString error;
   QVERIFY2(panel.Start(&error), qPrintable(error));
   // The example program is the default program.
-  QVERIFY(QFile::copy("example.gcode", panel.Folder.filePath("example.gcode")));
+  {
+    QFile example("example.gcode");
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    QByteArray program = example.readAll();
+    QVERIFY(program.contains("\nT2\r\n") || program.contains("\nT2\n"));
+    program.replace("\nT2", "\nT2 M6");
+    QFile copy(panel.Folder.filePath("example.gcode"));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write("%\r\n" + program + "%\r\n");
+  }
   TfrmMain* main = panel.Open();
   QVERIFY(!main->Terminated);
   TSimPty& sim = panel.Sim;
@@ -88,7 +99,7 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   QTRY_VERIFY_WITH_TIMEOUT(!main->CNC->Version.isEmpty(), Timeout);
   QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Idle (0)"), Timeout);
   QTRY_COMPARE_WITH_TIMEOUT(main->lblGRBLVersion->text(),
-                            QStringLiteral(" GRBL VER: 1.1h.20190825 on %1").arg(sim.SlavePath()),
+                            QStringLiteral(" GRBL VER: 1.1h.20190830 on %1").arg(sim.SlavePath()),
                             Timeout);
 
   TOperator operatorAtPanel(main);
@@ -135,6 +146,8 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   // Z-0.5 with T2's; the last offset is the negative of T3's, and the
   // program ends at work X0 Z0.
   const QStringList received = sim.Model().LinesReceived();
+  QCOMPARE(received.filter(QStringLiteral("T")), QStringList({"T1", "T2", "T3"}));
+  QVERIFY(received.filter(QStringLiteral("%")).isEmpty());
   QCOMPARE(received.filter(QStringLiteral("G92")),
            QStringList({"G92 X1.250 Y0.000 Z-2.400", "G92 X-0.450 Y0.000 Z-10.100",
                         "G92 X-1.150 Y0.000 Z3.850"}));
