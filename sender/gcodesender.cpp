@@ -420,7 +420,10 @@ void TGCodeSender::HandleConnectionLost(const QString& reason) {
   Messages.Add(reason);  // the link's own words: what failed, on which port
   ForgetSilence();
   // Named again when the controller is back: that run is not resumed.
-  if (Streaming || PendingProgramLines() > 0) RunLostAtLine = FirstUnansweredLine();
+  if (Streaming || PendingProgramLines() > 0) {
+    const QStringList unanswered = UnansweredLines();
+    RunLostAtLine = unanswered.isEmpty() ? QString::number(CurrentLine) : unanswered.first();
+  }
   InterruptRun(QStringLiteral("GSENDER: CONNECTION TO THE CONTROLLER LOST"));
   if (CNC) CNC->PendingCommands.clear();
   StaleProgramAnswers = 0;
