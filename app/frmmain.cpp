@@ -53,6 +53,7 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
 
 TfrmMain::~TfrmMain() {
   TSkinLayer::Instance().OnSkinChanged = nullptr;
+  TSkinLayer::Instance().OnSkinChanging = nullptr;
   // The sender and the link call back into this window; silence them first.
   if (GCodeSender) GCodeSender->StatusTimer.stop();
   // The panels outlive the sender by a moment (they are children).
@@ -70,6 +71,7 @@ void TfrmMain::FormCreate() {
   IniFile = std::make_unique<TIniFile>(ProgramFolder + QStringLiteral("velmora.ini"));
 
   TSkinLayer::Instance().OnSkinChanged = [this] { SkinChanged(); };
+  TSkinLayer::Instance().OnSkinChanging = [this] { SkinManagerSkinChanging(); };
   SkinChanged();
   TSkinLayer::Instance().Apply(IniFile->ReadString(Main, QStringLiteral("Theme"), QString()),
                                IniFile->ReadInteger(Main, QStringLiteral("HUEOffset"), 0),
@@ -155,6 +157,16 @@ void TfrmMain::ConnectEvents() {
     if (frmOverride) frmOverride->EndHold();
     ShowConnectionLost(reason);
   };
+  CNC->OnPortReopened = [this, sender] {
+    sender->HandlePortReopened();
+    ShowLinkState();
+  };
+  CNC->OnControllerBack = [this, sender] {
+    sender->HandleControllerBack();
+    ControllerReturned = true;
+    ShowLinkState();
+  };
+  sender->OnAnsweringChange = [this] { ShowLinkState(); };
   CNC->OnLinkProblem = [this](const QString& problem) { ShowLinkProblem(problem); };
   CNC->OnWriteFault = [sender](const QString& problem, bool lineCut) {
     sender->HandleWriteFault(problem, lineCut);

@@ -27,6 +27,7 @@ class TfrmMaskInput;
 class TfrmMessage;
 class TfrmMsgBox;
 class TfrmNumInput;
+class TfrmOptions;
 class TfrmOverride;
 class TfrmReset;
 class TfrmRunFromLine;
@@ -66,6 +67,9 @@ class TfrmMain : public QWidget {
   void MessagesChanged();
   void pbStatusPaint(QPainter& painter);
   void ShowConnectionLost(const QString& reason);
+  // The version bar for the state of the link: lost and retrying, waiting
+  // for the controller, not answering, back, or the controller's version.
+  void ShowLinkState();
   void ShowLinkProblem(const QString& problem);
 
   // Commands.
@@ -96,6 +100,13 @@ class TfrmMain : public QWidget {
   QString SettingsSaveRefusal() const;
   void btnTermClick();
   void TerminalClosed(QWidget* window);
+
+  // Options: the Options screen and what it changes.
+  void btnOptionsClick();
+  void StatusBlendChanged(int value);
+  void SkinColorsChanged(int brightness, int hueOffset, int saturation);
+  void OptionalButtonsChanged(QWidget* control);
+  void SkinManagerSkinChanging();
 
   // Notices.
   void SenderStatusChanged();
@@ -151,6 +162,7 @@ class TfrmMain : public QWidget {
   TfrmMessage* frmMessage = nullptr;
   TfrmJogWindow* frmJogWindow = nullptr;
   TfrmSpindleSetup* frmSpindleSetup = nullptr;
+  TfrmOptions* frmOptions = nullptr;
   TfrmOverride* frmOverride = nullptr;
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
@@ -194,6 +206,7 @@ class TfrmMain : public QWidget {
   void WaitingForController();
   void ShowNoController();
   void SkinChanged();
+  void TakeFocusAway();
   void KeepToolRightOfIndicators();
   // The version bar: before + port + after, the port shortened in its
   // middle when the whole does not fit left of the state text.
@@ -210,6 +223,8 @@ class TfrmMain : public QWidget {
 
   bool Shown = false;
   bool Closing = false;
-  bool ConnectionLost = false;
+  // The controller came back after a lost connection; the bar says so
+  // until it has told its version.
+  bool ControllerReturned = false;
   bool NoControllerShown = false;
 };

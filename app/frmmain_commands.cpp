@@ -21,14 +21,6 @@
 #include "readoutformat.h"
 #include "readoutlabel.h"
 
-namespace {
-
-void TakeFocusAway(QWidget* window) {
-  if (QWidget* focused = window->focusWidget()) focused->clearFocus();
-}
-
-}  // namespace
-
 void TfrmMain::BuildCommandButtons() {
   struct TPlace {
     TPictureButton** button;
@@ -77,13 +69,16 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnOverride, [this] { btnOverrideClick(); });
   OnClick(btnTerm, [this] { btnTermClick(); });
   OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
-  // Options opens a screen that is not part of the panel yet; until it is,
-  // that button does nothing.
+  OnClick(btnOptions, [this] { btnOptionsClick(); });
 
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->hide();
   QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void TfrmMain::TakeFocusAway() {
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
 }
 
 void TfrmMain::PlaceBesideDRO(QWidget* window) {
@@ -160,7 +155,7 @@ void TfrmMain::btnFloodClick() {
     GCodeSender->CoolantOff();
   else
     GCodeSender->FloodOn();
-  TakeFocusAway(this);
+  TakeFocusAway();
 }
 
 void TfrmMain::btnMistClick() {
@@ -168,7 +163,7 @@ void TfrmMain::btnMistClick() {
     GCodeSender->CoolantOff();
   else
     GCodeSender->MistOn();
-  TakeFocusAway(this);
+  TakeFocusAway();
 }
 
 // The jog panel was placed once, in the show step.

@@ -149,7 +149,7 @@ void TfrmMain::ShowStatus() {
   lblError->SetText(sender.LastMessage());
   // Whether the override panel is open or not.
   if (frmOverride) frmOverride->ShowOverrides(cnc.Overrides);
-  if (!ConnectionLost) SetVersionBar(FormatVersionBar(cnc.MachineName, cnc.Version, QString()));
+  ShowLinkState();
 }
 
 void TfrmMain::KeepToolRightOfIndicators() {
@@ -220,19 +220,43 @@ void TfrmMain::MessagesChanged() {
 }
 
 void TfrmMain::WaitingForController() {
-  if (CNC->Ready || ConnectionLost) return;
+  if (CNC->Ready || CNC->ConnectionLost) return;
   ShowNoController();
-  SetVersionBar(QStringLiteral("Waiting for the controller on "), QStringLiteral(" ..."));
+  ShowLinkState();
 }
 
 void TfrmMain::ShowConnectionLost(const QString&) {
   // The last values stay on the screen; the picture and the version bar say
-  // the link is gone, and the sender's message below the progress says why.
-  ConnectionLost = true;
+  // the link is gone and is being opened again, and the sender's message
+  // below the progress says why. The picture stays until the controller
+  // reports again.
   ShowNoController();
   CloseSendingNotices();
-  MakeTextRed(lblGRBLVersion);
-  SetVersionBar(QStringLiteral("CONNECTION LOST on "));
+  ControllerReturned = false;
+  ShowLinkState();
+}
+
+void TfrmMain::ShowLinkState() {
+  const TCNC& cnc = *CNC;
+  bool warning = true;
+  if (cnc.ConnectionLost) {
+    SetVersionBar(QStringLiteral("CONNECTION LOST on "), QStringLiteral(", retrying ..."));
+  } else if (!cnc.Ready) {
+    warning = false;
+    SetVersionBar(QStringLiteral("Waiting for the controller on "), QStringLiteral(" ..."));
+  } else if (GCodeSender->ControllerSilent()) {
+    SetVersionBar(QStringLiteral("CONTROLLER NOT ANSWERING on "));
+  } else {
+    warning = false;
+    if (!cnc.Version.isEmpty()) ControllerReturned = false;
+    SetVersionBar(ControllerReturned
+                      ? QStringLiteral("CONTROLLER BACK on ")
+                      : FormatVersionBar(cnc.MachineName, cnc.Version, QString()));
+  }
+  if (warning)
+    MakeTextRed(lblGRBLVersion);
+  else
+    MakeTextPlain(lblGRBLVersion);
 }
 
 void TfrmMain::ShowLinkProblem(const QString& problem) {

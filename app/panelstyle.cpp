@@ -33,6 +33,12 @@ void MakeTextRed(QWidget* widget) {
   PaintRed(widget);
 }
 
+void MakeTextPlain(QWidget* widget) {
+  if (!widget->property(WarningProperty).toBool()) return;
+  widget->setProperty(WarningProperty, false);
+  widget->setStyleSheet(QString());
+}
+
 void RefreshWarningReds(QWidget* root) {
   for (QWidget* widget : root->findChildren<QWidget*>())
     if (widget->property(WarningProperty).toBool()) PaintRed(widget);

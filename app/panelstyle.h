@@ -17,5 +17,7 @@ QColor PanelBackground();
 // skin: a red that reads at 4.5 : 1 on the panel's background.
 QColor WarningRed();
 void MakeTextRed(QWidget* widget);
+// Back to the skin's text colour.
+void MakeTextPlain(QWidget* widget);
 // Gives every red text under root the red of the skin now in force.
 void RefreshWarningReds(QWidget* root);

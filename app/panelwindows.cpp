@@ -15,6 +15,7 @@
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmoptions.h"
 #include "frmoverride.h"
 #include "frmreset.h"
 #include "frmrunfromline.h"
@@ -41,6 +42,7 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmJogWindow = new TfrmJogWindow(main);
   main->frmGRBLVer = new TfrmGRBLVer(main);
   main->frmSpindleSetup = new TfrmSpindleSetup(main);
+  main->frmOptions = new TfrmOptions(main);
   main->frmOverride = new TfrmOverride(main);
   main->frmMessage = new TfrmMessage(main);
   frmImageProvider = std::make_unique<TfrmImageProvider>();

@@ -1,9 +1,11 @@
 // Loading and cleaning a program: a file of any bytes loads as one line per
 // physical line (CR LF, LF or CR; also when a line break straddles the
 // reader's blocks), numbered from 0; the cleaned text of each line follows
-// the cleaning rule; finding lines by tag agrees with a plain search before
-// and after renumbering; save then load gives the same lines.
+// the cleaning rule; a tool line goes to the controller without its M6 word; finding lines by tag
+// agrees with a plain search before and after renumbering; save then load gives the same lines.
+#include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 #include "fuzzsupport.h"
@@ -33,20 +35,29 @@ void CheckLoaded(const TGCodeSender& sender, const QByteArray& file) {
 
 void CheckCleaning(const TGCodeLine& line) {
   const QString cleaned = TGCodeSender::StripGCodeLine(line);
-  const QString text = line.TextString();
-  qsizetype cut = text.size();
-  for (QChar comment : {u'(', u';'}) {
-    const qsizetype at = text.indexOf(comment);
-    if (at >= 0) cut = std::min(cut, at);
-  }
-  QString kept = text.left(cut);
+  // Scanned from the left: a bracket comment runs to its ")" (or the end),
+  // a ";" outside brackets to the end of the line.
+  static const QRegularExpression comments(QStringLiteral("\\([^)]*\\)?|;.*"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+  QString kept = line.TextString();
+  kept.remove(comments);
   kept.remove(u' ');
-  Require(cleaned == kept, "cleaning cuts at the first comment and drops the spaces",
+  if (kept == QLatin1String("%")) kept.clear();
+  Require(cleaned == kept,
+          "cleaning drops bracket comments, what follows a \";\", the spaces and a lone \"%\"",
           Shown(line.Text));
   TGCodeLine again(cleaned.toLatin1().toStdString());
   Require(TGCodeSender::StripGCodeLine(again) == cleaned, "a cleaned line stays as it is");
   Require(IsToolLine(StripGCodeText(line.Text)) == cleaned.contains(u'T'),
           "a tool line is a cleaned line with an upper-case T");
+  const std::string sent = ControllerText(line.Text);
+  if (!IsToolLine(sent)) {
+    Require(QString::fromLatin1(sent) == cleaned, "a line without a tool goes as cleaned");
+  } else {
+    Require(std::count(sent.begin(), sent.end(), 'T') == cleaned.count(u'T'),
+            "a tool line keeps its T words", Shown(line.Text));
+    Require(ControllerText(sent) == sent, "a tool line sent holds no M6 word", Shown(line.Text));
+  }
 }
 
 qsizetype PlainFind(const TGCodeSender& sender, const QString& tag) {

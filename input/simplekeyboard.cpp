@@ -8,10 +8,10 @@
 #include <QPropertyAnimation>
 #include <cmath>
 
+#include "codepage1251.h"
 #include "keybutton.h"
 #include "layoutline.h"
 #include "textutil.h"
-#include "windows1251.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void TSimpleKeyboard::LoadFromFile(const QString& fileName) {
     Warn(QStringLiteral("No keyboard layout file loaded!"));
     return;
   }
-  Lines = SplitLines(DecodeWindows1251(file.readAll()));
+  Lines = SplitLines(FromWindows1251(file.readAll()));
   BuildLayouts(fileName);
   if (HandleSwitchKeys) SelectLayout(0, 0);
 }

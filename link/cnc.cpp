@@ -33,6 +33,8 @@ TCNC::TCNC(TComPort* port) : Port(port) {
   GreetingTimer.setSingleShot(true);
   GreetingTimer.setInterval(GreetingWaitMs);
   GreetingTimer.callOnTimeout([this] { ProbeForController(); });
+  ReopenTimer.setInterval(ReopenIntervalMs);
+  ReopenTimer.callOnTimeout([this] { TryReopen(); });
   if (!Port) return;
   if (Port->Connected()) Port->Close();
   Port->OnRxChar = [this] { ComPortRxChar(); };
@@ -41,6 +43,7 @@ TCNC::TCNC(TComPort* port) : Port(port) {
 }
 
 TCNC::~TCNC() {
+  ReopenTimer.stop();
   if (!Port) return;
   Port->OnRxChar = nullptr;
   Port->OnPortLost = nullptr;
@@ -245,7 +248,7 @@ void TCNC::ProcessLine(const QString& line) {
       return;
     }
     // A controller that answers a status request is there, greeting or not.
-    Ready = true;
+    ControllerAnswered();
   }
   if (line.contains(u'$')) ApplySettingLine(line);
   if (Has(line, QLatin1StringView("error:"))) {
@@ -258,11 +261,11 @@ void TCNC::ProcessLine(const QString& line) {
   }
   if (Has(line, QLatin1StringView("Grbl"))) {
     // The controller (re)started: its buffers are empty.
-    Ready = true;
     HeldUntilGreeting = false;
     LineCut = false;
     GreetingTimer.stop();
     DropSettingWrites(QStringLiteral("the controller was reset"));
+    ControllerAnswered();
   }
   if (Has(line, QLatin1StringView("VER:"))) {
     Version = ExtractField(u':', line, 2);
@@ -318,8 +321,54 @@ void TCNC::PortLost(const QString& reason) {
   if (Port) Port->Close();
   GreetingTimer.stop();
   DropSettingWrites(QStringLiteral("the connection to the controller was lost"));
+  ReopenTimer.start();
   if (OnConnectionLost)
     OnConnectionLost(QStringLiteral("Connection to the controller lost: %1").arg(reason));
+}
+
+bool TCNC::InputHeldBack() const {
+  return InReceive && (ReceiveWaiting || (Port && Port->BytesWaiting() > 0));
+}
+
+void TCNC::TryReopen() {
+  if (!ConnectionLost || !Port) {
+    ReopenTimer.stop();
+    return;
+  }
+  // The last lines of the lost connection are handled to their end first.
+  if (InReceive) return;
+  if (!Port->Open()) return;  // quietly: the next tick tries again
+  ReopenTimer.stop();
+  StartOver();
+  if (OnPortReopened) OnPortReopened();
+}
+
+// As at start-up: a board that resets when the port opens has lost what
+// it held, and another board may be on the port now.
+void TCNC::StartOver() {
+  ConnectionLost = false;
+  Ready = false;
+  AwaitingReturn = true;
+  RxBuffer.clear();
+  DiscardingOverlong = false;
+  PendingCommands.clear();
+  LineCut = false;
+  HeldUntilGreeting = false;
+  SettingsPhase = 0;
+  Version.clear();
+  MachineName.clear();
+  Options.clear();
+  for (TCNCSetting& setting : Settings) setting.Value = setting.DescribedValue;
+  // The first report shows its state as new.
+  State.clear();
+  GreetingTimer.start();
+}
+
+void TCNC::ControllerAnswered() {
+  Ready = true;
+  if (!AwaitingReturn) return;
+  AwaitingReturn = false;
+  if (OnControllerBack) OnControllerBack();
 }
 
 void TCNC::ReportProblem(const QString& problem) {
@@ -366,6 +415,12 @@ void TCNC::ParseStatusReport(const QString& line) {
     SpindleDirection = field.contains(u'S') ? 1 : field.contains(u'C') ? 2 : 0;
     Flood = field.contains(u'F');
     Mist = field.contains(u'M');
+  } else if (Has(report, QLatin1StringView("Ov:"))) {
+    // The controller sends "A:" only when something is on, and only in the
+    // reports that carry "Ov:": without it spindle and coolant are off.
+    SpindleDirection = 0;
+    Flood = false;
+    Mist = false;
   }
   QString pins;
   if (Has(report, QLatin1StringView("Pn:"))) {
@@ -382,6 +437,11 @@ void TCNC::ParseStatusReport(const QString& line) {
   PinCycleStart = pins.contains(u'S');
 
   if (OnStatusReport) OnStatusReport(report);
+}
+
+bool TCNC::HasOption(QChar letter) const {
+  if (!OptionsKnown()) return false;
+  return ExtractFieldView(u',', QStringView(Options).mid(4), 1).contains(letter);
 }
 
 TAxisTriple TCNC::CurrentWorkPos() const {

@@ -36,6 +36,9 @@ class TCNC {
   // after opening without a greeting, one status request is sent, and the
   // status report that answers it stands for the greeting.
   static constexpr int GreetingWaitMs = 3000;
+  // After a lost connection the same port is opened again this often,
+  // quietly, until it opens.
+  static constexpr int ReopenIntervalMs = 1000;
 
   TComPort* Port = nullptr;
   bool Ready = false;
@@ -45,6 +48,10 @@ class TCNC {
   QString Version;
   QString MachineName;
   QString Options;
+  // The build options have been reported ("[OPT:letters,blocks,bytes]").
+  bool OptionsKnown() const { return Options.startsWith(QLatin1String("OPT:")); }
+  // The option letters hold letter ('M': mist coolant); false while unknown.
+  bool HasOption(QChar letter) const;
   std::vector<TCNCSetting> Settings;
 
   // Machine state from the status reports.
@@ -78,6 +85,11 @@ class TCNC {
   // overlong line without a line feed, an error thrown by a handler), or a
   // write the port refused while still open; the text says what and where.
   std::function<void(const QString& problem)> OnLinkProblem;
+  // The lost port opened again: the link has started over as at start-up
+  // and waits for the controller's greeting.
+  std::function<void()> OnPortReopened;
+  // The controller answered (greeting or status report) on a reopened port.
+  std::function<void()> OnControllerBack;
   // A write failed while the port stays open (after OnLinkProblem). lineCut:
   // the port took the first part of a command line, which now waits in the
   // controller; no line is written until the controller has greeted again
@@ -99,6 +111,15 @@ class TCNC {
   void ReleaseLines() { HeldUntilGreeting = false; }
   // Started when the port opens; its tick sends the one status request.
   QTimer GreetingTimer;
+  // Runs while the connection is lost; its tick is TryReopen.
+  QTimer ReopenTimer;
+  // Opens the lost port again; when it opens, the link starts over: nothing
+  // pending, no state, settings and version asked for again after the
+  // greeting. Waits while lines of the lost connection are still handled.
+  void TryReopen();
+  // Received data waits in the port because a handler of an earlier line
+  // has not returned (a dialog is open).
+  bool InputHeldBack() const;
 
   void SendLine(const QString& line);
   void SendRealtime(const QByteArray& command);
@@ -155,6 +176,8 @@ class TCNC {
   void FrameReceived(const QByteArray& chunk);
   void HandleReceivedLine(const QString& line);
   void PortLost(const QString& reason);
+  void StartOver();
+  void ControllerAnswered();
   void SendNextSettingWrite();
   void DropSettingWrites(const QString& why);
   // Writes data; false when the port did not take all of it. A failure while
@@ -177,4 +200,5 @@ class TCNC {
   bool InReceive = false;           // a receive event is being handled
   bool ReceiveWaiting = false;      // data arrived while it was
   bool DiscardingOverlong = false;  // dropping an overlong line up to its line feed
+  bool AwaitingReturn = false;      // the port was reopened; the controller has not answered yet
 };

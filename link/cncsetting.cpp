@@ -6,7 +6,8 @@ TCNCSetting::TCNCSetting(const QString& line)
     : Number(ExtractField(u'|', line, 1)),
       Name(ExtractField(u'|', line, 2)),
       Kind(ExtractField(u'|', line, 3)),
-      Value(ExtractField(u'|', line, 5)) {
+      Value(ExtractField(u'|', line, 5)),
+      DescribedValue(Value) {
   if (IsMask()) BitLabels = ExtractField(u'|', line, 4);
 }
 

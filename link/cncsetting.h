@@ -16,6 +16,9 @@ class TCNCSetting {
   QString Kind;       // "mask", "boolean", or the unit of a number
   QString BitLabels;  // eight names separated by ",", highest bit first
   QString Value;
+  // The value of the description line: what Value starts from again when
+  // the link starts over with a controller that has not told its own.
+  QString DescribedValue;
 
   bool IsMask() const { return Kind == QLatin1String("mask"); }
   bool IsBoolean() const { return Kind == QLatin1String("boolean"); }

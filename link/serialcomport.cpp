@@ -16,6 +16,9 @@ const char* const BaudRateNames[] = {"110",   "300",   "600",    "1200",   "2400
                                      "4800",  "9600",  "14400",  "19200",  "38400",
                                      "56000", "57600", "115200", "128000", "256000"};
 
+const char* const DeviceRemoved = "device removed";
+const char* const WriteFailed = "writing to the device failed";
+
 bool Is(const QString& text, const char* name) {
   return text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
@@ -83,13 +86,17 @@ TSerialComPort::TSerialComPort(const TComPortSettings& settings) : Settings(sett
   });
   QObject::connect(&Serial, &QSerialPort::errorOccurred, &Serial,
                    [this](QSerialPort::SerialPortError error) {
+                     // The operator is told what happened in words; the
+                     // system's own text (often a stale errno such as
+                     // "Inappropriate ioctl for device") stays in ErrorText.
                      switch (error) {
                        case QSerialPort::ResourceError:
                        case QSerialPort::ReadError:
-                       case QSerialPort::WriteError:
                        case QSerialPort::DeviceNotFoundError:
-                         if (Serial.isOpen())
-                           Lose(QStringLiteral("%1: %2").arg(Settings.Port, Serial.errorString()));
+                         if (Serial.isOpen()) Lose(DeviceRemoved, Serial.errorString());
+                         break;
+                       case QSerialPort::WriteError:
+                         if (Serial.isOpen()) Lose(WriteFailed, Serial.errorString());
                          break;
                        default:
                          break;
@@ -157,8 +164,9 @@ qint64 TSerialComPort::Write(const QByteArray& data) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      Lose(QStringLiteral("%1: %2").arg(Settings.Port,
-                                        QString::fromLocal8Bit(std::strerror(errno))));
+      const int error = errno;
+      const bool removed = error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
+      Lose(removed ? DeviceRemoved : WriteFailed, QString::fromLocal8Bit(std::strerror(error)));
       return data.size() - left;
     }
     pollfd pfd{fd, POLLOUT, 0};
@@ -170,7 +178,7 @@ qint64 TSerialComPort::Write(const QByteArray& data) {
     }
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-      Lose(QStringLiteral("%1: the device is gone").arg(Settings.Port));
+      Lose(DeviceRemoved, QStringLiteral("poll: the device hung up"));
       return data.size() - left;
     }
   }
@@ -191,10 +199,11 @@ qint64 TSerialComPort::BytesWaiting() const {
 // QSerialPort may report the failure from inside its own notifier, and on a
 // pseudo-terminal again and again: the port is closed and the loss reported
 // once, later, from the event loop.
-void TSerialComPort::Lose(const QString& reason) {
+void TSerialComPort::Lose(const char* what, const QString& systemText) {
   if (Lost) return;
   Lost = true;
-  LastError = reason;
+  const QString reason = QStringLiteral("%1: %2").arg(Settings.Port, QLatin1String(what));
+  LastError = QStringLiteral("%1: %2").arg(Settings.Port, systemText);
   QMetaObject::invokeMethod(
       &Serial,
       [this, reason] {

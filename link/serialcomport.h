@@ -31,8 +31,9 @@ struct TComPortSettings {
 // device supports it (a pseudo-terminal does not, and that is no error),
 // NUL characters discarded, writes that return when the device has taken
 // every byte. A port that fails while open (device gone) is closed and
-// reported once through OnPortLost, from the event loop; what it had received
-// and nobody had read yet stays readable.
+// reported once through OnPortLost, from the event loop, in words ("device
+// removed"; the system's text is in ErrorText); what it had received and
+// nobody had read yet stays readable.
 class TSerialComPort : public TComPort {
  public:
   explicit TSerialComPort(const TComPortSettings& settings = {});
@@ -53,7 +54,8 @@ class TSerialComPort : public TComPort {
   TComPortSettings Settings;
 
  private:
-  void Lose(const QString& reason);
+  // what: the failure in the operator's words; systemText: the system's.
+  void Lose(const char* what, const QString& systemText);
 
   QSerialPort Serial;
   bool Lost = false;

@@ -48,14 +48,16 @@ class TGCodeLine {
   std::unique_ptr<QString> OtherResponse;  // only for answers other than "ok"
 };
 
-// The cleaning rule: the text is cut at the first "(" or ";", then every
-// space (code 32) is removed; tabs and other characters stay. An empty result
-// means the line is skipped.
+// The cleaning rule, as the controller reads a line: a comment in brackets
+// is removed up to its ")" (what follows it stays), ";" ends the line, then
+// every space (code 32) is removed; tabs and other characters stay. A line
+// left holding only "%" (the first and last line of most CAM output) is
+// empty. An empty result means the line is skipped.
 std::string StripGCodeText(std::string_view text);
-// A byte of the text that would be sent for it (the part before the first
-// "(" or ";") which the controller acts on by itself wherever it comes: the
-// real-time commands "?", "!", "~" and 0x18, every byte of 0x80 and above,
-// and NUL. Answers its index in text, or npos when there is none.
+// A byte of the text that would be sent for it (outside its comments) which
+// the controller acts on by itself wherever it comes: the real-time commands
+// "?", "!", "~" and 0x18, every byte of 0x80 and above, and NUL. Answers its
+// index in text, or npos when there is none.
 size_t FindControllerByte(std::string_view text);
 // A byte as the operator is told of it: "0x96".
 inline QString ByteText(unsigned char byte) {
@@ -65,3 +67,15 @@ inline QString ByteText(unsigned char byte) {
 inline bool IsToolLine(std::string_view cleaned) {
   return cleaned.find('T') != std::string_view::npos;
 }
+// The cleaned text without its M6 words ("M6", "M06", "m6.0").
+std::string WithoutToolChangeWord(std::string_view cleaned);
+// What the controller gets for a line's text: the cleaned text; a tool line
+// goes without its M6 word, since the panel carries out the change itself
+// and the stock firmware refuses M6 (error:20).
+std::string ControllerText(std::string_view text);
+// The characters of a sent text that the controller keeps in its line
+// buffer: it drops control characters, tabs and "/" as well.
+size_t ControllerLineLength(std::string_view sent);
+// The controller's line buffer holds 80 characters: 79 and the line's end.
+// A longer line is refused (error:11).
+constexpr size_t ControllerLineLimit = 79;

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <limits>
 
+#include "cnc.h"
 #include "gcodesender.h"
 
 namespace {
@@ -104,6 +105,7 @@ bool TGCodeSender::LoadProgram(const QString& fileName) {
   if (!info.isFile()) throw TFileError(fileName, QStringLiteral("is not a regular file"));
   // Read first: a file that cannot be read leaves the program as it was.
   std::vector<TGCodeLine> lines = ReadProgramLines(fileName);
+  OperatorStarts();
   Lines = std::move(lines);
   CurrentLine = 0;
   FileName = fileName;
@@ -114,25 +116,74 @@ bool TGCodeSender::LoadProgram(const QString& fileName) {
   return true;
 }
 
+TGCodeSender::TLineFault TGCodeSender::FindLineFault(std::string_view text) {
+  TLineFault fault;
+  const size_t at = FindControllerByte(text);
+  if (at != std::string_view::npos) {
+    fault.Kind = TLineFault::ControllerByte;
+    fault.Byte = static_cast<unsigned char>(text[at]);
+    fault.Column = at + 1;
+    return fault;
+  }
+  // The text sent for a line is never longer than the line.
+  if (text.size() <= ControllerLineLimit) return fault;
+  const std::string sent = ControllerText(text);
+  const size_t length = ControllerLineLength(sent);
+  if (length > ControllerLineLimit) {
+    fault.Length = length;
+    fault.Limit = ControllerLineLimit;
+  } else if (sent.size() >= size_t(TCNC::CommandBudget)) {
+    // Short for the controller, but the link never takes so many bytes.
+    fault.Length = sent.size();
+    fault.Limit = size_t(TCNC::CommandBudget - 1);
+  } else {
+    return fault;
+  }
+  fault.Kind = TLineFault::TooLong;
+  return fault;
+}
+
 void TGCodeSender::ReportUnsendableLines() {
   constexpr int Named = 5;
-  QStringList named;
-  qsizetype count = 0;
+  struct TFound {
+    qsizetype Count = 0;
+    QStringList Named;
+  } withBytes, tooLong;
   for (const TGCodeLine& line : Lines) {
-    const size_t at = FindControllerByte(line.Text);
-    if (at == std::string::npos) continue;
-    if (++count <= Named)
-      named << QStringLiteral("LINE %1 (BYTE %2 AT COLUMN %3)")
-                   .arg(line.NumberText(), ByteText(static_cast<unsigned char>(line.Text[at])))
-                   .arg(at + 1);
+    const TLineFault fault = FindLineFault(line.Text);
+    switch (fault.Kind) {
+      case TLineFault::None:
+        continue;
+      case TLineFault::ControllerByte:
+        if (++withBytes.Count <= Named)
+          withBytes.Named << QStringLiteral("LINE %1 (BYTE %2 AT COLUMN %3)")
+                                 .arg(line.NumberText(), ByteText(fault.Byte))
+                                 .arg(fault.Column);
+        continue;
+      case TLineFault::TooLong:
+        if (++tooLong.Count <= Named)
+          tooLong.Named
+              << QStringLiteral("LINE %1 (%2 CHARACTERS)").arg(line.NumberText()).arg(fault.Length);
+        continue;
+    }
   }
-  if (count == 0) return;
-  Messages.Add(QStringLiteral("GSENDER: %1 %2 CHARACTERS THE CONTROLLER WOULD TAKE AS COMMANDS OF "
-                              "ITS OWN; A RUN STOPS THERE: %3%4")
-                   .arg(count)
-                   .arg(count == 1 ? QStringLiteral("LINE HOLDS") : QStringLiteral("LINES HOLD"))
-                   .arg(named.join(QStringLiteral(", ")))
-                   .arg(count > Named ? QStringLiteral(", ...") : QString()));
+  const auto list = [](const TFound& found) {
+    return found.Named.join(QStringLiteral(", ")) +
+           (found.Count > Named ? QStringLiteral(", ...") : QString());
+  };
+  const auto report = [&](const TFound& found, const char* one, const char* many,
+                          const QString& what) {
+    if (found.Count == 0) return;
+    Messages.Add(QStringLiteral("GSENDER: %1 %2 %3; A RUN STOPS THERE: %4")
+                     .arg(QString::number(found.Count),
+                          QString::fromLatin1(found.Count == 1 ? one : many), what, list(found)));
+  };
+  report(withBytes, "LINE HOLDS", "LINES HOLD",
+         QStringLiteral("CHARACTERS THE CONTROLLER WOULD TAKE AS COMMANDS OF ITS OWN"));
+  report(tooLong, "LINE IS", "LINES ARE",
+         QStringLiteral("LONGER THAN THE CONTROLLER TAKES (AT MOST %1 CHARACTERS WITHOUT SPACES "
+                        "AND COMMENTS)")
+             .arg(ControllerLineLimit));
 }
 
 void TGCodeSender::SaveProgram(const QString& fileName) const {

@@ -100,6 +100,7 @@ bool TGCodeSender::RefuseRun() {
 }
 
 void TGCodeSender::RunProgram() {
+  OperatorStarts();
   if (RefuseRun()) return;
   Preamble.clear();
   PreambleNext = 0;
@@ -107,6 +108,7 @@ void TGCodeSender::RunProgram() {
   SetStatus(gcsRun);
   Streaming = true;
   RunFailed = false;
+  LastAnsweredLine.clear();
   ToolChangeState = tcsNone;
   ToolSync = TToolSync::None;
   CurrentLine = 0;
@@ -119,9 +121,11 @@ void TGCodeSender::RunFromCurrentLine() {
   if (!CNC || Lines.empty() || CurrentLine < 0 || CurrentLine >= LineCount()) return;
   Preamble.clear();
   PreambleNext = 0;
+  OperatorStarts();
   SetStatus(gcsRun);
   Streaming = true;
   RunFailed = false;
+  LastAnsweredLine.clear();
   ToolChangeState = tcsNone;
   ToolSync = TToolSync::None;
   StartTime = QDateTime::currentDateTime();
@@ -131,7 +135,8 @@ void TGCodeSender::RunFromCurrentLine() {
 // ---- The sending pass
 
 void TGCodeSender::SendNextLines() {
-  if (Status != gcsRun || !Streaming || !CNC) return;
+  // After a lost answer nothing is sent until the operator has chosen.
+  if (Status != gcsRun || !Streaming || !CNC || LostAnswer) return;
   // A pass asked for from inside a pass (an answer handled while the tool
   // prompt is open, a resume given from the prompt) is folded into the
   // running one, which takes another round when it would end.
@@ -157,15 +162,27 @@ void TGCodeSender::RunPassTurns() {
       Messages.Add(QStringLiteral("GSENDER: GCODE FINISHED"));
       return;
     }
-    std::string cleaned = preamble ? Preamble[PreambleNext].toStdString()
-                                   : StripGCodeText(Lines[size_t(CurrentLine)].Text);
-    const size_t controllerByte = preamble ? std::string::npos : FindControllerByte(cleaned);
-    if (controllerByte != std::string::npos) {
-      StopRun(QStringLiteral("GSENDER: LINE %1 HOLDS BYTE %2, WHICH THE CONTROLLER WOULD TAKE AS A "
-                             "COMMAND OF ITS OWN, RUN STOPPED")
-                  .arg(Lines[size_t(CurrentLine)].NumberText(),
-                       ByteText(static_cast<unsigned char>(cleaned[controllerByte]))));
-      return;
+    std::string cleaned;
+    if (preamble) {
+      cleaned = Preamble[PreambleNext].toStdString();
+    } else {
+      const TGCodeLine& current = Lines[size_t(CurrentLine)];
+      const TLineFault fault = FindLineFault(current.Text);
+      if (fault.Kind == TLineFault::ControllerByte) {
+        StopRun(QStringLiteral("GSENDER: LINE %1 HOLDS BYTE %2, WHICH THE CONTROLLER WOULD TAKE "
+                               "AS A COMMAND OF ITS OWN, RUN STOPPED")
+                    .arg(current.NumberText(), ByteText(fault.Byte)));
+        return;
+      }
+      if (fault.Kind == TLineFault::TooLong) {
+        StopRun(QStringLiteral("GSENDER: LINE %1 IS TOO LONG FOR THE CONTROLLER (%2 CHARACTERS "
+                               "WITHOUT SPACES AND COMMENTS, AT MOST %3), RUN STOPPED")
+                    .arg(current.NumberText())
+                    .arg(fault.Length)
+                    .arg(fault.Limit));
+        return;
+      }
+      cleaned = ControllerText(current.Text);
     }
     if (IsToolLine(cleaned)) {
       const TToolStep step =
@@ -185,13 +202,6 @@ void TGCodeSender::RunPassTurns() {
 
     if (cleaned.empty()) {
       ++(preamble ? PreambleNext : CurrentLine);
-    } else if (qsizetype(cleaned.size()) >= TCNC::CommandBudget) {
-      StopRun(QStringLiteral("GSENDER: LINE %1 IS TOO LONG TO SEND (%2 CHARACTERS, AT MOST %3), "
-                             "RUN STOPPED")
-                  .arg(CurrentLine)
-                  .arg(cleaned.size())
-                  .arg(TCNC::CommandBudget - 1));
-      return;
     } else {
       const QString tag =
           preamble ? QString::fromLatin1(RestartTag) : Lines[size_t(CurrentLine)].NumberText();
@@ -275,7 +285,7 @@ TGCodeSender::TToolStep TGCodeSender::PromptWhenAtRest(const QString& cleaned) {
     SetStatus(gcsStop);
   }
   Streaming = false;
-  Messages.Add(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
+  ShowRunEnd(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
   return TToolStep::EndPass;
 }
 
@@ -283,18 +293,34 @@ void TGCodeSender::StopRun(const QString& message) {
   EndTime = QDateTime::currentDateTime();
   SetStatus(gcsStop);
   Streaming = false;
+  ShowRunEnd(message);
+}
+
+void TGCodeSender::ShowRunEnd(const QString& message) {
   Messages.Add(message);
+  RunEndMessage = message;
+  RunEndShownUpTo = Messages.Count();
+}
+
+QString TGCodeSender::LastMessage() const {
+  if (!RunEndMessage.isEmpty() && Messages.Count() == RunEndShownUpTo) return RunEndMessage;
+  return Messages.Last();
 }
 
 // ---- Answers
 
 void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
+  // An answer is progress; one that comes for an entry taken as lost
+  // leaves one entry fewer to let go.
+  StillSince = -1;
+  if (LostEntries > 0) --LostEntries;
   if (!IsProgramTag(tag)) return;
   if (StaleProgramAnswers > 0) {
     --StaleProgramAnswers;  // an answer to a line of the previous program
     return;
   }
   const qsizetype index = FindLine(tag);
+  LastAnsweredLine = tag;
   if (index < 0) return;
   Lines[size_t(index)].SetResponse(line);
   if (OnLineAnswered) OnLineAnswered(index);
@@ -343,7 +369,7 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
   }
   SetStatus(gcsStop);
   Streaming = false;
-  Messages.Add(message);
+  ShowRunEnd(message);
   // The controller would go on with the lines it has buffered: the machine
   // is held at once and the controller reset when the hold is complete.
   // An alarm has stopped the machine already.
@@ -362,7 +388,11 @@ void TGCodeSender::HandleMessage(const QString& line) {
   Log.Add(line);
   QString text = line;
   text.remove(u'[').remove(u']').replace(QLatin1String("MSG:"), QLatin1String("MESSAGE: "));
+  // The controller's messages after a failure ("Pgm End", "'$H'|'$X' to
+  // unlock") do not take the place of the message that says what happened.
+  const bool keepRunEnd = !RunEndMessage.isEmpty() && Messages.Count() == RunEndShownUpTo;
   Messages.Add(text);
+  if (keepRunEnd) RunEndShownUpTo = Messages.Count();
   if (text.contains(QLatin1String("Reset to continue"))) SetStatus(gcsReset);
 }
 
@@ -378,14 +408,23 @@ void TGCodeSender::HandleLine(const QString& line) {
     // so is every line it had buffered. A reset that stopped the machine
     // after a failure was asked for; any other stops a run under way.
     CurrentTool = NoTool;
+    // A reset the panel did not ask for, in the middle of a run: lines sent
+    // after the controller's last answer may have reached it after the reset
+    // and run without the tool offset. The machine is stopped again at once.
+    bool stopAgain = false;
     if (MachineStop == TMachineStop::Resetting) {
       Streaming = false;
     } else {
-      InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"));
+      stopAgain = Streaming && !UnansweredLines().isEmpty() && CNC && CNC->Connected();
+      InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"),
+                   stopAgain
+                       ? QStringLiteral("; THE MACHINE IS HELD AND THE CONTROLLER RESET AGAIN")
+                       : QString());
     }
     if (CNC) CNC->PendingCommands.clear();
     StaleProgramAnswers = 0;
     ForgetMachineWaits();
+    if (stopAgain) StopMachine();
   }
   if (!ShowState && line.contains(u'<') && line.contains(u'>')) return;
   Log.Add(line);
@@ -394,6 +433,12 @@ void TGCodeSender::HandleLine(const QString& line) {
 void TGCodeSender::HandleConnectionLost(const QString& reason) {
   Log.Add(reason);
   Messages.Add(reason);  // the link's own words: what failed, on which port
+  ForgetSilence();
+  // Named again when the controller is back: that run is not resumed.
+  if (Streaming || PendingProgramLines() > 0) {
+    const QStringList unanswered = UnansweredLines();
+    RunLostAtLine = unanswered.isEmpty() ? QString::number(CurrentLine) : unanswered.first();
+  }
   InterruptRun(QStringLiteral("GSENDER: CONNECTION TO THE CONTROLLER LOST"));
   if (CNC) CNC->PendingCommands.clear();
   StaleProgramAnswers = 0;
@@ -417,17 +462,33 @@ void TGCodeSender::HandleWriteFault(const QString&, bool lineCut) {
   StopMachine();
 }
 
-// Stops a run whose remaining answers will never come: the message names
-// the first line the controller may not have carried out.
-void TGCodeSender::InterruptRun(const QString& what) {
+// Stops a run whose remaining answers will never come. The message names
+// the lines sent after the last one the controller answered: it may have
+// run them.
+void TGCodeSender::InterruptRun(const QString& what, const QString& also) {
   if (!Streaming && PendingProgramLines() == 0) return;
-  const QString line = FirstUnansweredLine();
+  const QStringList unanswered = UnansweredLines();
+  QString stopped;
+  if (unanswered.isEmpty()) {
+    stopped = QStringLiteral("RUN STOPPED AT LINE %1").arg(CurrentLine);
+  } else {
+    const QString sent =
+        unanswered.size() == 1
+            ? QStringLiteral("LINE %1 WAS SENT").arg(unanswered.first())
+            : QStringLiteral("LINES %1 TO %2 WERE SENT").arg(unanswered.first(), unanswered.last());
+    stopped = LastAnsweredLine.isEmpty()
+                  ? QStringLiteral("RUN STOPPED: %1 AND MAY HAVE RUN, NONE WAS ANSWERED").arg(sent)
+                  : QStringLiteral(
+                        "RUN STOPPED: %1 AFTER LINE %2, THE LAST ONE ANSWERED, AND "
+                        "MAY HAVE RUN")
+                        .arg(sent, LastAnsweredLine);
+  }
   if (CNC) CNC->PendingCommands.clear();
   StaleProgramAnswers = 0;
   EndTime = QDateTime::currentDateTime();
   SetStatus(gcsStop);
   Streaming = false;
-  Messages.Add(QStringLiteral("%1, RUN STOPPED AT LINE %2").arg(what, line));
+  ShowRunEnd(QStringLiteral("%1, %2%3").arg(what, stopped, also));
 }
 
 // After a reset or a lost connection nothing that was awaited will come.
@@ -435,21 +496,24 @@ void TGCodeSender::ForgetMachineWaits() {
   MachineStop = TMachineStop::None;
   Resume = TResume::None;
   ToolSync = TToolSync::None;
+  LostAnswer = false;
+  LostEntries = 0;
+  StillSince = -1;
 }
 
-QString TGCodeSender::FirstUnansweredLine() const {
-  if (CNC) {
-    qsizetype stale = StaleProgramAnswers;
-    for (const TPendingCommand& entry : CNC->PendingCommands) {
-      if (!IsProgramTag(entry.Tag)) continue;
-      if (stale > 0) {
-        --stale;
-        continue;
-      }
-      return entry.Tag;
+QStringList TGCodeSender::UnansweredLines() const {
+  QStringList tags;
+  if (!CNC) return tags;
+  qsizetype stale = StaleProgramAnswers;
+  for (const TPendingCommand& entry : CNC->PendingCommands) {
+    if (!IsProgramTag(entry.Tag)) continue;
+    if (stale > 0) {
+      --stale;
+      continue;
     }
+    tags << entry.Tag;
   }
-  return QString::number(CurrentLine);
+  return tags;
 }
 
 qsizetype TGCodeSender::PendingProgramLines() const {
@@ -461,8 +525,10 @@ qsizetype TGCodeSender::PendingProgramLines() const {
 }
 
 void TGCodeSender::HandleStatusReport(const QString& report) {
+  ControllerAnswers();
   if (OnStatusUpdate) OnStatusUpdate(report);
   FollowMachine();
+  WatchForLostAnswer();
 }
 
 // What the sender waits for in the controller's reports: the completed
@@ -574,10 +640,6 @@ void TGCodeSender::HandleStateChanged() {
   if (state == QLatin1String("Alarm")) SetStatus(gcsAlarm);
 }
 
-void TGCodeSender::PollStatus() {
-  if (Status != gcsHome && CNC) CNC->SendRealtime('?');
-}
-
 void TGCodeSender::ConnectLink() {
   if (!CNC) return;
   CNC->OnOk = [this](const QString& tag, const QString& line) { HandleOk(tag, line); };
@@ -592,4 +654,6 @@ void TGCodeSender::ConnectLink() {
   CNC->OnWriteFault = [this](const QString& problem, bool lineCut) {
     HandleWriteFault(problem, lineCut);
   };
+  CNC->OnPortReopened = [this] { HandlePortReopened(); };
+  CNC->OnControllerBack = [this] { HandleControllerBack(); };
 }

@@ -97,14 +97,17 @@ class TGCodeSender {
   // An answer was stored on the program line at index (its Response), so a
   // screen that shows the line can redraw just that line.
   std::function<void(qsizetype index)> OnLineAnswered;
+  // ControllerSilent() changed.
+  std::function<void()> OnAnsweringChange;
 
   // ---- Program model
   // Replaces the program with the file's lines and answers true. A missing
   // file changes nothing and answers false; so does a load while a program
   // is being streamed (with a message). Throws TFileError when the file
   // exists but cannot be read or is no regular file; the program in memory
-  // is then unchanged. Lines holding bytes the controller would act on by
-  // itself (FindControllerByte) are named in a message.
+  // is then unchanged. Lines the controller cannot take as written (a byte
+  // it would act on by itself, more than its line buffer holds) are named
+  // in a message; a run stops before sending one.
   bool LoadProgram(const QString& fileName);
   // Writes every line's Text with CR LF, replacing the file atomically.
   // Throws TFileError; the file and the program are then unchanged.
@@ -130,7 +133,11 @@ class TGCodeSender {
   void SetStatus(TGCodeSenderStatus status);
   double Progress() const;
   qint64 ElapsedTime() const;  // milliseconds
-  QString LastMessage() const { return Messages.Last(); }
+  // The message the main screen shows: the newest of Messages, except that
+  // the message that stopped a run (or told of an error or alarm) stays
+  // while only the controller's own messages follow it, until the operator
+  // starts something new.
+  QString LastMessage() const;
 
   // ---- Handlers of the link's events
   void HandleOk(const QString& tag, const QString& line);
@@ -139,19 +146,33 @@ class TGCodeSender {
   void HandleMessage(const QString& line);
   void HandleSent(const QString& text);
   // A greeting ("Grbl") means the controller was reset: no tool offset is in
-  // force any more, and a run under way is stopped (its buffered lines are
-  // gone) with a message naming the first unanswered line.
+  // force any more, and a run under way is stopped with a message naming the
+  // lines sent after the last answered one (the reset dropped some of them,
+  // others may have reached the controller after it and run); when there
+  // are any, the machine is held and the controller reset once more.
   void HandleLine(const QString& line);
   void HandleStatusReport(const QString& report);
   void HandleStateChanged();
   // Wired to TCNC::OnConnectionLost: the reason goes to Messages and Log, a
-  // run under way stops with a message naming the first unanswered line, a
-  // tool change under way is abandoned.
+  // run under way stops with a message naming the lines sent after the last
+  // answered one, a tool change under way is abandoned.
   void HandleConnectionLost(const QString& reason);
   // Wired to TCNC::OnWriteFault: a run under way stops; a line written only
   // in part is dropped by holding the machine and resetting the controller.
   void HandleWriteFault(const QString& problem, bool lineCut);
+  // Wired to TCNC::OnPortReopened and OnControllerBack: a run stopped by the
+  // lost connection is not resumed; the operator is told to check the
+  // machine position before the next run.
+  void HandlePortReopened();
+  void HandleControllerBack();
+  // Sends the status request; watches that reports come (ControllerSilent).
   void PollStatus();
+  // The poll has had no status report for SilenceMs while the port is open.
+  bool ControllerSilent() const { return Silent; }
+  // An answer was lost: the controller stood idle with answers still due
+  // (LostAnswerMs plus the dwells of the pending commands). A run waits
+  // for the operator in gcsHold: CycleStart sends on, StopAfterHold ends it.
+  bool AnswerLost() const { return LostAnswer; }
   // A program run is under way (started and neither finished nor stopped;
   // also while holding).
   bool IsStreaming() const { return Streaming; }
@@ -175,6 +196,8 @@ class TGCodeSender {
   bool Jog(const QString& axisWords, double feed);
   void CoolantOff();
   void FloodOn();
+  // Sends nothing, with a message, when the controller's build options are
+  // known and lack mist (M).
   void MistOn();
   void SetSpindleSpeed(int rpm);
   void SpindleCW();
@@ -227,6 +250,10 @@ class TGCodeSender {
   static constexpr qint64 ResumeCheckMs = 600;
   // A resume waits this long for the hold it is to end.
   static constexpr qint64 ResumeWaitMs = 3000;
+  // No status report this long while the poll asks: not answering.
+  static constexpr qint64 SilenceMs = 2000;
+  // Idle and still this long (plus pending dwells) with answers due: lost.
+  static constexpr qint64 LostAnswerMs = 2000;
 
  private:
   enum class TToolStep { EndPass, NextTurn, SendLine };
@@ -250,15 +277,46 @@ class TGCodeSender {
   bool HoldIsNews() const;
   void RunPassTurns();
   void StopRun(const QString& message);
+  // Adds the message that stopped a run, or of an error or alarm, and keeps
+  // it shown (LastMessage).
+  void ShowRunEnd(const QString& message);
+  // The operator starts something new: the message of the last run's end
+  // gives way to newer ones.
+  void OperatorStarts() { RunEndMessage.clear(); }
+  // A queued command of the manual panels and buttons.
+  void SendManualCommand(const QString& line, const QString& tag);
   void HandleFailure(const QString& tag, const QString& line, const TMLT* catalog, bool isError);
-  QString FirstUnansweredLine() const;
+  // Tags of the program lines sent and not answered, oldest first.
+  QStringList UnansweredLines() const;
   qsizetype PendingProgramLines() const;
   void RecordResponse(const QString& tag, const QString& line);
-  void InterruptRun(const QString& what);
+  void InterruptRun(const QString& what, const QString& also = QString());
   void ForgetMachineWaits();
+  void WatchForSilence(bool asked);
+  void ControllerAnswers();
+  void ForgetSilence();
+  // Silent or answering again; say: in the log and the operator messages.
+  void SetSilent(bool silent, bool say);
+  // A text for the operator, also kept in the log.
+  void Tell(const QString& text);
+  void WatchForLostAnswer();
+  void ReportLostAnswer();
+  void DropLostAnswers();
+  qint64 PendingDwellMs() const;
+  QString PortName() const;
   // Why the link refused to queue command, for the operator.
   QString RefusalReason(const QString& command) const;
   void SetReferenceTool();
+  // What keeps a program line from reaching the controller as written.
+  struct TLineFault {
+    enum TKind : quint8 { None, ControllerByte, TooLong };
+    TKind Kind = None;
+    unsigned char Byte = 0;  // ControllerByte: the byte, at Column (1-based) of the text
+    size_t Column = 0;
+    size_t Length = 0;  // TooLong: the characters counted, of at most Limit
+    size_t Limit = 0;
+  };
+  static TLineFault FindLineFault(std::string_view text);
   void ReportUnsendableLines();
 
   bool Streaming = false;  // a program run is under way (set by the run operations)
@@ -281,4 +339,21 @@ class TGCodeSender {
   bool PassAgain = false;      // a pass was asked for while one was running
   // Answers still due for lines of the program loaded before the present one.
   qsizetype StaleProgramAnswers = 0;
+  // Silence: the last status report, or the start of the asking when it
+  // came later (-1: not asking); Silent once that is SilenceMs ago.
+  qint64 QuietSince = -1;
+  bool Silent = false;
+  // Lost answers: since when the controller stands idle and still with
+  // answers due (-1: it does not), and where.
+  qint64 StillSince = -1;
+  TAxisTriple StillAt;
+  bool LostAnswer = false;
+  size_t LostEntries = 0;  // pending entries taken as lost, oldest first
+  // The run the lost connection stopped, named when the controller is back.
+  QString RunLostAtLine;
+  // The message of ShowRunEnd, and the count of Messages up to which only
+  // the controller's messages followed it.
+  QString RunEndMessage;
+  QString LastAnsweredLine;  // tag of the program line answered last in this run
+  qsizetype RunEndShownUpTo = 0;
 };

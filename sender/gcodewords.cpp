@@ -45,13 +45,25 @@ bool TGCodeWords::Parse(std::string_view text) {
   Count = 0;
   ToolLine = false;
   CleanedLength = 0;
+  // A bracket comment ends at its ')', and the words after it count; ';'
+  // ends the line.
+  bool inComment = false;
   for (const char c : text) {
-    if (c == '(' || c == ';') break;
+    if (inComment) {
+      inComment = c != ')';
+      continue;
+    }
+    if (c == '(') {
+      inComment = true;
+      continue;
+    }
+    if (c == ';') break;
     if (c == ' ') continue;
     if (CleanedLength == MaxCleaned) return false;
     Cleaned[CleanedLength++] = c;
     if (c == 'T') ToolLine = true;
   }
+  if (CleanedLength == 1 && Cleaned[0] == '%') CleanedLength = 0;  // a program's start or end mark
   // The controller drops control characters (tabs) as it drops spaces.
   std::array<char, MaxCleaned> letters;
   size_t length = 0;

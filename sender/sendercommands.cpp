@@ -17,6 +17,7 @@ bool StateIs(const TCNC* cnc, const char* state) {
 
 void TGCodeSender::Home() {
   if (!CNC || !(StateIs(CNC, "Idle") || StateIs(CNC, "Alarm"))) return;
+  OperatorStarts();
   const TGCodeSenderStatus before = Status;
   SetStatus(gcsHome);
   if (!CNC->SendCommand(QStringLiteral("$H"), QStringLiteral("#home"))) {
@@ -28,8 +29,9 @@ void TGCodeSender::Home() {
 }
 
 void TGCodeSender::KillAlarm() {
-  if (CNC && StateIs(CNC, "Alarm"))
-    CNC->SendCommand(QStringLiteral("$X"), QStringLiteral("#kill alarm"));
+  if (!CNC || !StateIs(CNC, "Alarm")) return;
+  OperatorStarts();
+  CNC->SendCommand(QStringLiteral("$X"), QStringLiteral("#kill alarm"));
 }
 
 void TGCodeSender::RequestBuildInfo() {
@@ -39,6 +41,7 @@ void TGCodeSender::RequestBuildInfo() {
 
 void TGCodeSender::SendUserCommand(const QString& text) {
   if (!CNC || StateIs(CNC, "Run")) return;
+  OperatorStarts();
   // One queue entry must be one line, and every character must reach the
   // controller as typed: a line break would make two lines under one entry,
   // a character beyond Latin-1 would go out as "?" (a status request), and
@@ -72,6 +75,7 @@ QString TGCodeSender::RefusalReason(const QString& command) const {
 bool TGCodeSender::Jog(const QString& axisWords, double feed) {
   if (!CNC || !(StateIs(CNC, "Idle") || StateIs(CNC, "Jog"))) return false;
   if (!std::isfinite(feed) || feed < 0) return false;
+  OperatorStarts();
   return CNC->SendCommand(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
                           QStringLiteral("#jog"));
 }
@@ -80,31 +84,43 @@ void TGCodeSender::CoolantOff() {
   if (!CNC) return;
   CNC->Flood = false;
   CNC->Mist = false;
-  CNC->SendCommand(QStringLiteral("M09"), QStringLiteral("#coolantoff"));
+  SendManualCommand(QStringLiteral("M09"), QStringLiteral("#coolantoff"));
 }
 
 void TGCodeSender::FloodOn() {
-  if (CNC) CNC->SendCommand(QStringLiteral("M08"), QStringLiteral("#flood"));
+  SendManualCommand(QStringLiteral("M08"), QStringLiteral("#flood"));
 }
 
+// A build without mist answers M7 with error:20, which would stop a run.
 void TGCodeSender::MistOn() {
-  if (CNC) CNC->SendCommand(QStringLiteral("M07"), QStringLiteral("#mist"));
+  if (CNC && CNC->OptionsKnown() && !CNC->HasOption(u'M')) {
+    OperatorStarts();
+    Messages.Add(QStringLiteral("GSENDER: THIS CONTROLLER HAS NO MIST COOLANT, NOTHING SENT"));
+    return;
+  }
+  SendManualCommand(QStringLiteral("M07"), QStringLiteral("#mist"));
 }
 
 void TGCodeSender::SetSpindleSpeed(int rpm) {
-  if (CNC) CNC->SendCommand(QStringLiteral("S%1").arg(rpm), QStringLiteral("#spindlespeed"));
+  SendManualCommand(QStringLiteral("S%1").arg(rpm), QStringLiteral("#spindlespeed"));
 }
 
 void TGCodeSender::SpindleCW() {
-  if (CNC) CNC->SendCommand(QStringLiteral("M3"), QStringLiteral("#spindlecw"));
+  SendManualCommand(QStringLiteral("M3"), QStringLiteral("#spindlecw"));
 }
 
 void TGCodeSender::SpindleCCW() {
-  if (CNC) CNC->SendCommand(QStringLiteral("M4"), QStringLiteral("#spindleccw"));
+  SendManualCommand(QStringLiteral("M4"), QStringLiteral("#spindleccw"));
 }
 
 void TGCodeSender::SpindleStop() {
-  if (CNC) CNC->SendCommand(QStringLiteral("M5"), QStringLiteral("#spindlestop"));
+  SendManualCommand(QStringLiteral("M5"), QStringLiteral("#spindlestop"));
+}
+
+void TGCodeSender::SendManualCommand(const QString& line, const QString& tag) {
+  if (!CNC) return;
+  OperatorStarts();
+  CNC->SendCommand(line, tag);
 }
 
 // ---- Real-time commands
@@ -118,7 +134,14 @@ void TGCodeSender::FeedHold() {
 
 void TGCodeSender::CycleStart() {
   if (StoppingMachine()) return;  // the reset that ends the stop must come first
-  RequestResume();
+  if (LostAnswer) {
+    // The controller stood idle: the lost answers are let go, and there is
+    // no hold to resume unless one came meanwhile.
+    DropLostAnswers();
+    if (CNC && CNC->State != QLatin1String("Idle")) RequestResume();
+  } else {
+    RequestResume();
+  }
   if (Streaming) {
     SetStatus(gcsRun);
   } else if (Status == gcsHold) {
@@ -153,9 +176,26 @@ void TGCodeSender::SoftReset() {
 }
 
 void TGCodeSender::StopAfterHold() {
+  // A run whose lines are all sent still runs while some are unanswered.
+  const bool running = Streaming || PendingProgramLines() > 0;
   if (Streaming || Status == gcsHold) EndTime = QDateTime::currentDateTime();
+  const bool idleAfterLostAnswer = LostAnswer && CNC && CNC->State == QLatin1String("Idle");
+  DropLostAnswers();
   SetStatus(gcsStop);
   Streaming = false;
+  if (running) {
+    const QStringList unanswered = UnansweredLines();
+    ShowRunEnd(
+        LastAnsweredLine.isEmpty()
+            ? QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1")
+                  .arg(unanswered.isEmpty() ? QString::number(CurrentLine) : unanswered.first())
+            : QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1 (THE LAST "
+                             "ONE THE CONTROLLER TOOK)")
+                  .arg(LastAnsweredLine));
+  }
+  // An idle controller that has answered all it took holds nothing that
+  // would run on: no reset (which would drop the tool's offsets).
+  if (idleAfterLostAnswer) return;
   if (!StoppingMachine()) StopMachine();
 }
 

@@ -4,6 +4,7 @@
 #include "cnc.h"
 
 bool TGCodeSender::RunFromLine(const TRunFromLinePlan& plan) {
+  OperatorStarts();
   if (RefuseRun()) return false;
   if (plan.Line < 0 || plan.Line >= LineCount()) {
     Messages.Add(QStringLiteral("GSENDER: LINE %1 IS NOT A LINE OF THE PROGRAM, RUN NOT STARTED")
@@ -16,6 +17,7 @@ bool TGCodeSender::RunFromLine(const TRunFromLinePlan& plan) {
   SetStatus(gcsRun);
   Streaming = true;
   RunFailed = false;
+  LastAnsweredLine.clear();
   ToolChangeState = tcsNone;
   ToolSync = TToolSync::None;
   CurrentLine = plan.Line;

@@ -62,8 +62,8 @@ struct TGcPlan {
 };
 
 struct TGcOptions {
-  bool Mist = true;
-  bool AcceptM6 = true;
+  bool Mist = false;      // M7 taken (builds with mist)
+  bool AcceptM6 = false;  // M6 taken and ignored (forks); stock answers error:20
 };
 
 // Parses one cleaned line (upper case, no spaces or comments) as the firmware

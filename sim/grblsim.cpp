@@ -388,6 +388,7 @@ void TImpl::TakeLine() {
   m_line[m_lineLength] = 0;
   m_lineRawLength = rawLength + 1;
   if (m_recordLines) m_lines.append(QString::fromLatin1(raw, rawLength));
+  if (m_owner->OnLineTaken) m_owner->OnLineTaken(raw, rawLength);
 }
 
 void TImpl::StartLine() {
@@ -493,11 +494,13 @@ void TImpl::AfterMoves() {
   Answer(0);
 }
 
-void TImpl::Answer(int status) {
+void TImpl::Answer(int status, bool withFaults) {
   m_wait = Wait::None;
   if (!m_lineActive) return;
   m_lineActive = false;
-  if (status == 0) {
+  if (status == 0 && m_faults.LoseOkLine > 0 && m_lineCount == m_faults.LoseOkLine) {
+    Log(QStringLiteral("fault: the ok of line %1 is lost").arg(m_lineCount));
+  } else if (status == 0) {
     m_out += "ok\r\n";
   } else {
     m_out += "error:";
@@ -507,6 +510,7 @@ void TImpl::Answer(int status) {
   ++m_answers;
   m_inFlight = std::max(0, m_inFlight - m_lineRawLength);
   if (m_inFlight <= kRxSize) m_inFlightWarned = false;
+  if (!withFaults) return;
   const qint64 line = m_lineCount;
   if (m_faults.AlarmLine > 0 && line == m_faults.AlarmLine) {
     Log(QStringLiteral("fault: ALARM:%1 after line %2").arg(m_faults.AlarmCode).arg(line));
@@ -659,4 +663,12 @@ int TGrblSim::RapidOverride() const {
 }
 int TGrblSim::SpindleOverride() const {
   return d->m_spindleOvr;
+}
+
+bool TGrblSim::Flood() const {
+  return d->m_flood;
+}
+
+bool TGrblSim::Mist() const {
+  return d->m_mist;
 }

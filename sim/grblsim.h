@@ -16,14 +16,16 @@ struct TSimFaults {
   qint64 AlarmLine = 0;  // after this line has been answered, "ALARM:AlarmCode" is raised
   int AlarmCode = 1;
   qint64 DropLine = 0;      // after this line has been answered, the port is closed
+  qint64 LoseOkLine = 0;    // this line runs, but its "ok" is lost on the way back
   double SlowAnswerMs = 0;  // every line keeps the firmware busy this much longer (real time)
 };
 
-// Build options of the simulated firmware.
+// Build options of the simulated firmware; the defaults are the stock 1.1h
+// build ("[OPT:V,15,128]"). The departures are for tests about other boards.
 struct TSimBuild {
-  QByteArray Version = "1.1h.20190825";
-  bool Mist = true;      // M7 and the mist toggle exist (option letter M)
-  bool AcceptM6 = true;  // M6 is taken and ignored; false answers it with error:20
+  QByteArray Version = "1.1h.20190830";
+  bool Mist = false;      // a build with mist: M7 and the mist toggle (option letter M)
+  bool AcceptM6 = false;  // a fork that takes M6 and ignores it; stock answers error:20
 };
 
 // A GRBL 1.1 controller without its serial line: bytes go in with Feed(), the
@@ -43,6 +45,9 @@ class TGrblSim {
   std::function<void()> OnDropPort;
   // Loud events (receive-buffer overflow, faults); prints to stderr when empty.
   std::function<void(const QString& text)> OnLog;
+  // Every line as the firmware takes it from its receive buffer, before it
+  // runs, terminator removed (for long runs, where LinesReceived is off).
+  std::function<void(const char* line, qsizetype size)> OnLineTaken;
 
   // --- the serial line
   void Feed(const char* data, qsizetype size);
@@ -96,6 +101,8 @@ class TGrblSim {
   int FeedOverride() const;
   int RapidOverride() const;
   int SpindleOverride() const;
+  bool Flood() const;  // coolant as the last M7, M8 or M9 left it
+  bool Mist() const;
 
   class TImpl;
 

@@ -69,7 +69,7 @@ class TGrblSim::TImpl {
   void ApplyPlan();
   bool PushMoves();
   void AfterMoves();
-  void Answer(int status);
+  void Answer(int status, bool withFaults = true);
   void Emit(const char* text);
   void Message(const char* text);
   void Log(const QString& text);

@@ -46,6 +46,8 @@ void RunControlLine(TSimPty& sim, const QString& line) {
     model.Faults().AlarmCode = words[2].toInt();
   } else if (command == QLatin1String("drop") && words.size() == 2) {
     model.Faults().DropLine = words[1].toLongLong();
+  } else if (command == QLatin1String("lose-ok") && words.size() == 2) {
+    model.Faults().LoseOkLine = words[1].toLongLong();
   } else if (command == QLatin1String("slow") && words.size() == 2) {
     model.Faults().SlowAnswerMs = words[1].toDouble();
   } else if (command == QLatin1String("stats")) {
@@ -55,7 +57,7 @@ void RunControlLine(TSimPty& sim, const QString& line) {
   } else {
     std::fprintf(stderr,
                  "velmora-sim: unknown control command '%s' (pins L, error N C, alarm N C, "
-                 "drop N, slow MS, stats)\n",
+                 "drop N, lose-ok N, slow MS, stats)\n",
                  qPrintable(line));
   }
 }
@@ -68,10 +70,11 @@ int main(int argc, char** argv) {
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "GRBL 1.1 controller simulator on a pseudo-terminal. Prints the slave's path as the first "
+      "GRBL 1.1h controller simulator on a pseudo-terminal, by default as the stock build. Prints "
+      "the slave's path as the first "
       "line and runs until it is killed.\n"
       "Standard input takes control lines: 'pins XD', 'error N CODE', 'alarm N CODE', "
-      "'drop N', 'slow MS', 'stats'."));
+      "'drop N', 'lose-ok N', 'slow MS', 'stats'."));
   parser.addHelpOption();
   const QCommandLineOption link(QStringLiteral("link"),
                                 QStringLiteral("Make a symbolic link to the slave at <path>."),
@@ -113,22 +116,26 @@ int main(int argc, char** argv) {
   const QCommandLineOption dropLine(
       QStringLiteral("drop-after-line"),
       QStringLiteral("Close the pseudo-terminal after answering line N."), QStringLiteral("N"));
+  const QCommandLineOption loseOk(
+      QStringLiteral("lose-ok-on-line"),
+      QStringLiteral("Run line N but lose its \"ok\" on the way back."), QStringLiteral("N"));
   const QCommandLineOption slow(QStringLiteral("slow-answers"),
                                 QStringLiteral("Every line keeps the firmware busy <ms> longer."),
                                 QStringLiteral("ms"));
-  const QCommandLineOption noMist(
-      QStringLiteral("no-mist"),
-      QStringLiteral("Build without M7 (mist): M7 answers error:20, option letter M missing."));
-  const QCommandLineOption rejectM6(
-      QStringLiteral("reject-m6"),
-      QStringLiteral("Answer M6 with error:20 as the stock firmware does."));
+  const QCommandLineOption mist(
+      QStringLiteral("mist"),
+      QStringLiteral("A build with mist coolant: M7 taken, option letter M (stock: M7 answers "
+                     "error:20)."));
+  const QCommandLineOption acceptM6(
+      QStringLiteral("accept-m6"),
+      QStringLiteral("A fork that takes M6 and ignores it (stock: M6 answers error:20)."));
   const QCommandLineOption noReset(
       QStringLiteral("no-reset-on-open"),
       QStringLiteral("A board without the reset on DTR: no greeting when the port opens."));
   const QCommandLineOption quiet(QStringLiteral("quiet"),
                                  QStringLiteral("Do not log client opens and closes."));
   parser.addOptions({link, timeFactor, baud, lineWork, homing, set, pins, name, errorLine,
-                     alarmLine, dropLine, slow, noMist, rejectM6, noReset, quiet});
+                     alarmLine, dropLine, loseOk, slow, mist, acceptM6, noReset, quiet});
   parser.process(app);
 
   auto fail = [](const QString& text) {
@@ -146,8 +153,8 @@ int main(int argc, char** argv) {
   options.LineWorkMs = parser.value(lineWork).toDouble(&ok);
   if (!ok || options.LineWorkMs < 0) return fail(QStringLiteral("--line-work needs milliseconds"));
   options.LinkPath = parser.value(link);
-  options.Build.Mist = !parser.isSet(noMist);
-  options.Build.AcceptM6 = !parser.isSet(rejectM6);
+  options.Build.Mist = parser.isSet(mist);
+  options.Build.AcceptM6 = parser.isSet(acceptM6);
   options.ResetOnOpen = !parser.isSet(noReset);
 
   TSimPty sim(options);
@@ -174,6 +181,11 @@ int main(int argc, char** argv) {
     faults.DropLine = parser.value(dropLine).toLongLong(&ok);
     if (!ok || faults.DropLine <= 0)
       return fail(QStringLiteral("--drop-after-line needs a line number"));
+  }
+  if (parser.isSet(loseOk)) {
+    faults.LoseOkLine = parser.value(loseOk).toLongLong(&ok);
+    if (!ok || faults.LoseOkLine <= 0)
+      return fail(QStringLiteral("--lose-ok-on-line needs a line number"));
   }
   if (parser.isSet(slow)) {
     faults.SlowAnswerMs = parser.value(slow).toDouble(&ok);

@@ -423,6 +423,10 @@ void TImpl::SoftReset() {
     m_out += "\r\n";
     m_state = State::Alarm;
   }
+  // The line the firmware was carrying out (a dwell, a wait for the motion
+  // to end or for room in the planner) returns at the abort and is
+  // answered before the greeting.
+  if (m_lineActive) Answer(0, false);
   m_critical = false;
   Reinitialize();
 }

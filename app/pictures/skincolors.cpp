@@ -1,8 +1,11 @@
 #include "skincolors.h"
 
+#include "colourcontrast.h"
+
 #include <QFile>
 #include <QMap>
 #include <QTextStream>
+#include <functional>
 
 QColor ShiftColor(const QColor& colour, int hueOffset, int saturation, int brightness) {
   // The HSV round trip can move a component by one; without offsets the
@@ -34,7 +37,67 @@ QColor Mix(const QColor& a, const QColor& b) {
   return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
+constexpr double ReadableContrast = 4.5;
+
+double WorstContrast(const QColor& ink, const QColor& ground, const QColor& otherEnd) {
+  return qMin(ContrastRatio(ink, ground), ContrastRatio(ink, otherEnd));
+}
+
+// Makes ink read on ground and on the other end of its gradient (the colour
+// otherEnd makes of ground): the skin's ink when it does, else white or near
+// black, whichever reads better; on a middle tone where neither does, the
+// ground is darkened under white ink or lightened under black until it reads.
+void MakeReadable(QColor& ink, QColor& ground,
+                  const std::function<QColor(const QColor&)>& otherEnd) {
+  if (WorstContrast(ink, ground, otherEnd(ground)) >= ReadableContrast) return;
+  const QColor white(255, 255, 255), black(20, 20, 20);
+  const bool whiteInk = WorstContrast(white, ground, otherEnd(ground)) >=
+                        WorstContrast(black, ground, otherEnd(ground));
+  ink = whiteInk ? white : black;
+  for (int step = 0; step < 60 && WorstContrast(ink, ground, otherEnd(ground)) < ReadableContrast;
+       ++step) {
+    int h = 0, s = 0, v = 0;
+    ground.getHsv(&h, &s, &v);
+    if (whiteInk)
+      v = qMax(0, v - 6);
+    else if (v < 255)
+      v = qMin(255, v + 6);
+    else
+      s = qMax(0, s - 6);
+    ground = QColor::fromHsv(h, s, v);
+  }
+}
+
+QColor Same(const QColor& colour) {
+  return colour;
+}
+
+QColor Lighter(const QColor& colour) {
+  return colour.lighter(115);
+}
+
+QColor Darker(const QColor& colour) {
+  return colour.darker(120);
+}
+
 }  // namespace
+
+QColor ButtonLight(const TSkinColors& c) {
+  return Lighter(c.button);
+}
+
+QColor HighlightDark(const TSkinColors& c) {
+  return Darker(c.highlight);
+}
+
+TSkinColors KeepTextReadable(const TSkinColors& colours) {
+  TSkinColors c = colours;
+  MakeReadable(c.windowText, c.window, Same);
+  MakeReadable(c.text, c.base, Same);
+  MakeReadable(c.buttonText, c.button, Lighter);
+  MakeReadable(c.highlightedText, c.highlight, Darker);
+  return c;
+}
 
 QPalette MakePalette(const TSkinColors& c) {
   QPalette palette(c.button, c.window);
@@ -96,10 +159,10 @@ QString MakeStyleSheet(const TSkinColors& c) {
       {QStringLiteral("base"), c.base},
       {QStringLiteral("text"), c.text},
       {QStringLiteral("button"), c.button},
-      {QStringLiteral("buttonLight"), c.button.lighter(125)},
+      {QStringLiteral("buttonLight"), ButtonLight(c)},
       {QStringLiteral("buttonText"), c.buttonText},
       {QStringLiteral("highlight"), c.highlight},
-      {QStringLiteral("highlightDark"), c.highlight.darker(140)},
+      {QStringLiteral("highlightDark"), HighlightDark(c)},
       {QStringLiteral("highlightedText"), c.highlightedText},
       {QStringLiteral("border"), c.border},
       {QStringLiteral("disabledText"), Mix(c.buttonText, c.button)},
@@ -130,7 +193,9 @@ bool ReadSkinFile(const QString& path, TSkinColors& colours) {
     if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')) || equals < 0)
       continue;
     QColor* target = keys.value(line.left(equals).trimmed().toLower(), nullptr);
-    const QColor value = QColor::fromString(line.mid(equals + 1).trimmed());
+    // A remark may follow the colour after ";".
+    const QColor value =
+        QColor::fromString(line.mid(equals + 1).section(QLatin1Char(';'), 0, 0).trimmed());
     if (target && value.isValid()) *target = value;
   }
   return true;

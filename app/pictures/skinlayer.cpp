@@ -16,35 +16,37 @@ QColor Rgb(int r, int g, int b) {
 }
 
 const QList<TBuiltInSkin>& BuiltIns() {
+  // window, window text, fields, field text, buttons, button text,
+  // highlight, highlighted text, borders
   static const QList<TBuiltInSkin> skins{
       {"Graphite (internal)",
        {Rgb(50, 52, 56), Rgb(232, 232, 232), Rgb(30, 32, 35), Rgb(236, 236, 236), Rgb(72, 75, 80),
-        Rgb(240, 240, 240), Rgb(92, 150, 220), Rgb(255, 255, 255), Rgb(96, 100, 106)}},
+        Rgb(240, 240, 240), Rgb(52, 110, 190), Rgb(255, 255, 255), Rgb(96, 100, 106)}},
       {"Clean card (internal)",
-       {Rgb(240, 241, 243), Rgb(32, 34, 38), Rgb(255, 255, 255), Rgb(24, 24, 24),
-        Rgb(224, 227, 232), Rgb(28, 30, 34), Rgb(40, 120, 200), Rgb(255, 255, 255),
-        Rgb(176, 182, 190)}},
+       {Rgb(246, 247, 249), Rgb(32, 34, 38), Rgb(255, 255, 255), Rgb(24, 24, 24),
+        Rgb(232, 235, 240), Rgb(28, 30, 34), Rgb(30, 110, 190), Rgb(255, 255, 255),
+        Rgb(190, 196, 204)}},
       {"Blue Shadows (internal)",
        {Rgb(28, 38, 56), Rgb(220, 230, 245), Rgb(16, 24, 38), Rgb(226, 234, 248), Rgb(46, 62, 90),
-        Rgb(230, 238, 250), Rgb(72, 142, 232), Rgb(255, 255, 255), Rgb(70, 92, 128)}},
+        Rgb(230, 238, 250), Rgb(40, 110, 200), Rgb(255, 255, 255), Rgb(70, 92, 128)}},
       {"Beijing Ext (internal)",
        {Rgb(45, 48, 53), Rgb(236, 236, 236), Rgb(28, 30, 34), Rgb(240, 240, 240), Rgb(68, 72, 80),
-        Rgb(244, 244, 244), Rgb(200, 70, 44), Rgb(255, 255, 255), Rgb(96, 100, 110)}},
+        Rgb(244, 244, 244), Rgb(190, 60, 36), Rgb(255, 255, 255), Rgb(96, 100, 110)}},
       {"MetroUI (internal)",
-       {Rgb(32, 32, 32), Rgb(255, 255, 255), Rgb(18, 18, 18), Rgb(255, 255, 255), Rgb(52, 52, 52),
-        Rgb(255, 255, 255), Rgb(0, 120, 215), Rgb(255, 255, 255), Rgb(80, 80, 80)}},
+       {Rgb(24, 24, 24), Rgb(255, 255, 255), Rgb(10, 10, 10), Rgb(255, 255, 255), Rgb(0, 90, 170),
+        Rgb(255, 255, 255), Rgb(0, 100, 190), Rgb(255, 255, 255), Rgb(0, 70, 140)}},
       {"Material Paper (internal)",
-       {Rgb(250, 250, 250), Rgb(33, 33, 33), Rgb(255, 255, 255), Rgb(33, 33, 33),
-        Rgb(236, 236, 236), Rgb(33, 33, 33), Rgb(0, 150, 136), Rgb(255, 255, 255),
-        Rgb(200, 200, 200)}},
+       {Rgb(250, 248, 243), Rgb(33, 33, 33), Rgb(255, 255, 255), Rgb(33, 33, 33),
+        Rgb(224, 242, 240), Rgb(0, 77, 64), Rgb(0, 121, 107), Rgb(255, 255, 255),
+        Rgb(178, 214, 208)}},
       {"iOS4 (internal)",
-       {Rgb(214, 220, 228), Rgb(22, 24, 28), Rgb(255, 255, 255), Rgb(20, 20, 20),
-        Rgb(198, 210, 226), Rgb(20, 30, 48), Rgb(46, 112, 212), Rgb(255, 255, 255),
-        Rgb(150, 162, 180)}},
+       {Rgb(197, 204, 212), Rgb(20, 24, 32), Rgb(255, 255, 255), Rgb(20, 20, 20),
+        Rgb(220, 230, 244), Rgb(16, 40, 80), Rgb(36, 96, 190), Rgb(255, 255, 255),
+        Rgb(130, 146, 170)}},
       {"Snow Leopard (internal)",
-       {Rgb(232, 232, 232), Rgb(22, 22, 22), Rgb(255, 255, 255), Rgb(20, 20, 20),
-        Rgb(214, 214, 214), Rgb(24, 24, 24), Rgb(60, 120, 200), Rgb(255, 255, 255),
-        Rgb(160, 160, 160)}},
+       {Rgb(216, 216, 216), Rgb(22, 22, 22), Rgb(255, 255, 255), Rgb(20, 20, 20),
+        Rgb(240, 240, 240), Rgb(24, 24, 24), Rgb(70, 100, 140), Rgb(255, 255, 255),
+        Rgb(150, 150, 150)}},
   };
   return skins;
 }
@@ -146,7 +148,7 @@ void TSkinLayer::Apply(const QString& theme, int hueOffset, int saturation, int 
 }
 
 TSkinColors TSkinLayer::Colors() const {
-  return ShiftColors(base_, hueOffset_, saturation_, brightness_);
+  return KeepTextReadable(ShiftColors(base_, hueOffset_, saturation_, brightness_));
 }
 
 QPalette TSkinLayer::Palette() const {

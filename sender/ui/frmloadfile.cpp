@@ -41,9 +41,9 @@ TfrmLoadFile::TfrmLoadFile(QWidget* parent) : QDialog(parent) {
   lstFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lstFileList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   lstFileList->setStyleSheet(
-      QStringLiteral("QListView { background: white; color: black; }"
-                     " QListView::item { height: 72px; color: black; }"
-                     " QListView::item:selected { background: #3874c8; color: white; }"
+      QStringLiteral("QListView::item { height: 72px; }"
+                     " QListView::item:selected { background: palette(highlight);"
+                     " color: palette(highlighted-text); }"
                      " QScrollBar:vertical { width: 40px; }"));
   QObject::connect(lstFileList, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
     SelectEntry(index.row());

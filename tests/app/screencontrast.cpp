@@ -1,11 +1,19 @@
 #include "screencontrast.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 #include "colourcontrast.h"
+#include "drawgrid.h"
 
 namespace {
 
@@ -14,7 +22,98 @@ int ChannelDistance(QRgb a, QRgb b) {
               qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
 }
 
+// Glyphs are the pixels that differ between drawn and behind (both of box's
+// size, box in window coordinates); null when nothing differs. The text colour
+// is that of the pixel that changed most; with perBackground, each background
+// colour has its own text colour (a selected row's text differs from the
+// others'), the pixel that changed most on that background.
+std::optional<TDrawnLabel> CompareGlyphs(const QString& name, const QImage& drawn,
+                                         const QImage& behind, const QRect& box,
+                                         bool perBackground = false) {
+  int strongest = 0;
+  QRgb text = 0;
+  QHash<QRgb, QPair<int, QRgb>> textOn;  // background: strongest change, its colour
+  for (int y = 0; y < drawn.height(); ++y) {
+    const auto* with = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+    const auto* without = reinterpret_cast<const QRgb*>(behind.constScanLine(y));
+    for (int x = 0; x < drawn.width(); ++x) {
+      const int distance = ChannelDistance(with[x], without[x]);
+      if (distance > strongest) {
+        strongest = distance;
+        text = with[x];
+      }
+      if (!perBackground) continue;
+      auto& onThis = textOn[without[x]];
+      if (distance > onThis.first) onThis = {distance, with[x]};
+    }
+  }
+  if (strongest == 0) return std::nullopt;
+  TDrawnLabel result{name, QColor(text), QRect(), 21.0, 21.0};
+  QHash<QRgb, double> contrastOf;
+  QList<double> contrasts;
+  for (int y = 0; y < drawn.height(); ++y) {
+    const auto* with = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+    const auto* without = reinterpret_cast<const QRgb*>(behind.constScanLine(y));
+    for (int x = 0; x < drawn.width(); ++x) {
+      if (ChannelDistance(with[x], without[x]) < 16) continue;
+      result.glyphs |= QRect(box.left() + x, box.top() + y, 1, 1);
+      auto known = contrastOf.find(without[x]);
+      if (known == contrastOf.end()) {
+        const QColor ink = perBackground ? QColor(textOn.value(without[x]).second) : result.text;
+        known = contrastOf.insert(without[x], ContrastRatio(ink, QColor(without[x])));
+      }
+      contrasts << known.value();
+    }
+  }
+  if (contrasts.isEmpty()) return std::nullopt;
+  std::sort(contrasts.begin(), contrasts.end());
+  result.worstContrast = contrasts.first();
+  result.medianContrast = contrasts[contrasts.size() / 2];
+  return result;
+}
+
+bool ShowsText(QWidget* widget) {
+  if (auto* label = qobject_cast<QLabel*>(widget)) return !label->text().isEmpty();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return !button->text().isEmpty();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    return !edit->text().isEmpty() || !edit->placeholderText().isEmpty();
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return !combo->currentText().isEmpty();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return !plain->document()->isEmpty();
+  if (auto* rich = qobject_cast<QTextEdit*>(widget)) return !rich->document()->isEmpty();
+  if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+    return view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+  if (auto* grid = dynamic_cast<TDrawGrid*>(widget)) return grid->RowCount() > 0;
+  return false;
+}
+
+// The widget's text, and only its text, drawn transparent.
+QString WithoutText(const QString& sheet) {
+  const QString hidden = QStringLiteral("color: transparent; selection-color: transparent;");
+  if (sheet.contains(u'{')) return sheet + QStringLiteral("\n* { ") + hidden + QStringLiteral(" }");
+  return QStringLiteral("* { ") + sheet + (sheet.trimmed().isEmpty() ? "" : "; ") + hidden +
+         QStringLiteral(" }");
+}
+
 }  // namespace
+
+QList<TDrawnLabel> MeasureTexts(QWidget* window) {
+  QList<TDrawnLabel> measured;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(window) || widget->window() != window || !ShowsText(widget)) continue;
+    const QRect box = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) & window->rect();
+    if (box.isEmpty()) continue;
+    const QImage drawn = window->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
+    const QString sheet = widget->styleSheet();
+    widget->setStyleSheet(WithoutText(sheet));
+    const QImage behind = window->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
+    widget->setStyleSheet(sheet);
+    QString name = widget->objectName();
+    if (name.isEmpty()) name = QString::fromLatin1(widget->metaObject()->className());
+    if (auto result = CompareGlyphs(window->objectName() + u'.' + name, drawn, behind, box, true))
+      measured << *result;
+  }
+  return measured;
+}
 
 QList<TDrawnLabel> MeasureLabels(QWidget* window, QWidget* panel) {
   QList<QLabel*> labels;
@@ -34,43 +133,9 @@ QList<TDrawnLabel> MeasureLabels(QWidget* window, QWidget* panel) {
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
     label->hide();
-    auto drawnAt = [&](int x, int y) {
-      return reinterpret_cast<const QRgb*>(drawn.constScanLine(y - box.top()))[x - box.left()];
-    };
-    auto behindAt = [&](int x, int y) {
-      return reinterpret_cast<const QRgb*>(behind.constScanLine(y))[x];
-    };
-    // The pixel that changed most is fully covered by a glyph: its colour is
-    // the text colour. Every pixel that changed noticeably is glyph.
-    int strongest = 0;
-    QRgb text = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-      for (int x = box.left(); x <= box.right(); ++x) {
-        const int distance = ChannelDistance(drawnAt(x, y), behindAt(x, y));
-        if (distance > strongest) {
-          strongest = distance;
-          text = drawnAt(x, y);
-        }
-      }
-    if (strongest == 0) continue;
-    TDrawnLabel result{label->objectName(), QColor(text), QRect(), 21.0, 21.0};
-    QHash<QRgb, double> contrastOf;
-    QList<double> contrasts;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-      for (int x = box.left(); x <= box.right(); ++x) {
-        const QRgb ground = behindAt(x, y);
-        if (ChannelDistance(drawnAt(x, y), ground) < 16) continue;
-        result.glyphs |= QRect(x, y, 1, 1);
-        auto known = contrastOf.find(ground);
-        if (known == contrastOf.end())
-          known = contrastOf.insert(ground, ContrastRatio(result.text, QColor(ground)));
-        contrasts << known.value();
-      }
-    std::sort(contrasts.begin(), contrasts.end());
-    result.worstContrast = contrasts.first();
-    result.medianContrast = contrasts[contrasts.size() / 2];
-    result.glyphs.translate(area.topLeft());
-    measured << result;
+    if (auto result = CompareGlyphs(label->objectName(), drawn, behind.copy(box),
+                                    box.translated(area.topLeft())))
+      measured << *result;
   }
   for (QLabel* label : labels) label->show();
   return measured;

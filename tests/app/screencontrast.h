@@ -23,3 +23,9 @@ struct TDrawnLabel {
 // grabbed without the panel's labels (what stands behind them) and with each
 // label alone; the pixels that change are its glyphs.
 QList<TDrawnLabel> MeasureLabels(QWidget* window, QWidget* panel);
+
+// Measures every visible text of a window whatever draws it (labels, buttons,
+// check boxes, edit fields, lists, tables, text views): the window is grabbed
+// with the widget as it is and with its text made transparent; the pixels that
+// change are its glyphs. Widgets without text are left out.
+QList<TDrawnLabel> MeasureTexts(QWidget* window);

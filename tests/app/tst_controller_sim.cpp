@@ -105,7 +105,7 @@ void TestControllerSim::settingsReachTheController() {
   main->lblGRBLVersionClick();
   QVERIFY2(
       info.startsWith(
-          QStringLiteral("\nGRBL 1.1h.20190825 on %1\nOPT:VM,15,128\n- ").arg(sim.SlavePath())),
+          QStringLiteral("\nGRBL 1.1h.20190830 on %1\nOPT:V,15,128\n- ").arg(sim.SlavePath())),
       qPrintable(info));
 
   // The terminal with status traffic and a typed command.

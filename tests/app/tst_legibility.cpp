@@ -270,7 +270,7 @@ void TestLegibility::versionBarShortensLongPorts_data() {
     QTest::addRow("%s, greeted", kind) << port << "greeted" << greeted << "";
     QTest::addRow("%s, lost", kind) << port << "lost"
                                     << "CONNECTION LOST on "
-                                    << "";
+                                    << ", retrying ...";
   }
 }
 

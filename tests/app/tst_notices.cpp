@@ -35,6 +35,8 @@ class TestNotices : public QObject {
   void coolantButtons();
   void runRefused_data();
   void runRefused();
+  void messageThatStoppedTheRunStaysShown_data();
+  void messageThatStoppedTheRunStaysShown();
   void lostConnectionClosesSendingNotices_data();
   void lostConnectionClosesSendingNotices();
   void windowsShowTheirTitle();
@@ -291,28 +293,48 @@ void TestNotices::toolOfferedByFileName() {
   QCOMPARE(panel.TakeWritten(), written);
 }
 
+// Lines after the accessories' report: a later report, the build options.
 void TestNotices::coolantButtons_data() {
   QTest::addColumn<QString>("accessories");
+  QTest::addColumn<QStringList>("then");
   QTest::addColumn<QString>("button");
   QTest::addColumn<QByteArray>("written");
-  QTest::newRow("flood on") << ""
-                            << "btnFlood" << QByteArray("M08\n");
-  QTest::newRow("flood off") << "F"
-                             << "btnFlood" << QByteArray("M09\n");
-  QTest::newRow("mist on") << ""
-                           << "btnMist" << QByteArray("M07\n");
-  QTest::newRow("mist off") << "SM"
-                            << "btnMist" << QByteArray("M09\n");
+  QTest::addColumn<QString>("message");
+  const QString off = QStringLiteral("<Idle|MPos:0,0,0|FS:0,0|Ov:100,100,100>");
+  QTest::newRow("flood on") << "" << QStringList() << "btnFlood" << QByteArray("M08\n") << "";
+  QTest::newRow("flood off") << "F" << QStringList() << "btnFlood" << QByteArray("M09\n") << "";
+  // The controller leaves "A:" out when everything is off.
+  QTest::newRow("flood on again after the coolant went off")
+      << "F" << QStringList{off} << "btnFlood" << QByteArray("M08\n") << "";
+  QTest::newRow("flood stays on in a report without Ov")
+      << "F" << QStringList{"<Idle|MPos:0,0,0|FS:0,0>"} << "btnFlood" << QByteArray("M09\n") << "";
+  QTest::newRow("mist on") << "" << QStringList() << "btnMist" << QByteArray("M07\n") << "";
+  QTest::newRow("mist on, build with mist")
+      << "" << QStringList{"[OPT:VM,15,128]"} << "btnMist" << QByteArray("M07\n") << "";
+  QTest::newRow("mist on, stock build without mist")
+      << "" << QStringList{"[OPT:V,15,128]"} << "btnMist" << QByteArray()
+      << "GSENDER: THIS CONTROLLER HAS NO MIST COOLANT, NOTHING SENT";
+  QTest::newRow("mist off") << "SM" << QStringList() << "btnMist" << QByteArray("M09\n") << "";
+  QTest::newRow("mist on again after the coolant went off")
+      << "SM" << QStringList{off} << "btnMist" << QByteArray("M07\n") << "";
 }
 
 void TestNotices::coolantButtons() {
   QFETCH(QString, accessories);
+  QFETCH(QStringList, then);
   QFETCH(QString, button);
   QFETCH(QByteArray, written);
+  QFETCH(QString, message);
   TPanelFixture panel;
   MakeIdle(panel, accessories);
-  panel.Main->findChild<TPictureButton*>(button)->click();
+  panel.Receive(then);
+  panel.TakeWritten();
+  auto* pressed = panel.Main->findChild<TPictureButton*>(button);
+  // Shown pressed exactly when the touch turns the coolant off.
+  QCOMPARE(pressed->Pressed(), written == "M09\n");
+  pressed->click();
   QCOMPARE(panel.TakeWritten(), written);
+  if (!message.isEmpty()) QCOMPARE(panel.Main->lblError->text(), message);
 }
 
 void TestNotices::runRefused_data() {
@@ -332,6 +354,54 @@ void TestNotices::runRefused() {
   panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0>").arg(state)});
   panel.Main->btnRunGCode->click();
   QCOMPARE(panel.Main->lblError->text(), message);
+}
+
+// The message that stopped a run stays on the main screen while the
+// controller's own messages follow it; the hold notice's Stop says where
+// the operator stopped the run.
+void TestNotices::messageThatStoppedTheRunStaysShown_data() {
+  QTest::addColumn<QString>("stop");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("error") << "error"
+                         << "Line 1 - error:20 (";
+  QTest::newRow("hold notice's stop")
+      << "hold"
+      << "GSENDER: RUN STOPPED BY THE OPERATOR AT LINE 0 (THE LAST ONE THE CONTROLLER TOOK)";
+}
+
+void TestNotices::messageThatStoppedTheRunStaysShown() {
+  QFETCH(QString, stop);
+  QFETCH(QString, shown);
+  TPanelFixture panel;
+  MakeIdle(panel);
+  const QString program = panel.Folder.filePath(QStringLiteral("part.nc"));
+  {
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("G0 X1\nM7\nG0 X2\nM30\n");
+  }
+  panel.Main->LoadGCodeFile(program);
+  panel.Main->btnRunGCodeClick();
+  panel.Receive({"ok"});
+  if (stop == "error") {
+    panel.Receive({"error:20"});
+  } else {
+    AnswerNextModal([&](QWidget* modal) {
+      QCOMPARE(modal, static_cast<QWidget*>(panel.Main->frmHoldDialog));
+      panel.Main->frmHoldDialog->btnStop->click();
+    });
+    panel.Main->btnStopGCode->click();
+  }
+  QVERIFY2(panel.Main->lblError->text().startsWith(shown),
+           qPrintable(panel.Main->lblError->text()));
+  const QString message = panel.Main->lblError->text();
+  panel.Receive({"<Hold:0|MPos:0,0,0|FS:0,0>", "ok", "[MSG:Pgm End]", "Grbl 1.1h ['$' for help]",
+                 "[MSG:'$H'|'$X' to unlock]", "<Idle|MPos:0,0,0|FS:0,0>"});
+  QCOMPARE(panel.Main->lblError->text(), message);
+  QCOMPARE(panel.Main->GCodeSender->Messages.Last(),
+           QStringLiteral("MESSAGE: '$H'|'$X' to unlock"));
+  panel.Main->btnRunGCodeClick();  // something new: its own messages show
+  QCOMPARE(panel.Main->lblError->text(), QStringLiteral("GSENDER: GCODE FINISHED"));
 }
 
 // A lost connection closes every open notice whose buttons would send: the

@@ -1,7 +1,9 @@
 // The whole panel as started (velmora.ini, real serial port, data files,
-// default program) against the controller simulator over a pseudo-terminal:
-// the example program runs to its end through its tool changes, each
-// confirmed on the prompt, and the read-out shows the result.
+// default program) against the controller simulator over a pseudo-terminal,
+// as the stock firmware: the example program, written as CAM output has it
+// ("%" first and last, an M6 on a tool line), runs to its end through its
+// tool changes, each confirmed on the prompt, and the read-out shows the
+// result.
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include "frmholddialog.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
+#include "panelpictures.h"
 #include "panelwindows.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
@@ -62,6 +65,7 @@ class TestPanelSim : public QObject {
 
  private slots:
   void exampleProgramRunsThroughToolChanges();
+  void reconnectsToAControllerThatComesBack();
 };
 
 void TestPanelSim::exampleProgramRunsThroughToolChanges() {
@@ -74,7 +78,16 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   QString error;
   QVERIFY2(panel.Start(&error), qPrintable(error));
   // The example program is the default program.
-  QVERIFY(QFile::copy("example.gcode", panel.Folder.filePath("example.gcode")));
+  {
+    QFile example("example.gcode");
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    QByteArray program = example.readAll();
+    QVERIFY(program.contains("\nT2\r\n") || program.contains("\nT2\n"));
+    program.replace("\nT2", "\nT2 M6");
+    QFile copy(panel.Folder.filePath("example.gcode"));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write("%\r\n" + program + "%\r\n");
+  }
   TfrmMain* main = panel.Open();
   QVERIFY(!main->Terminated);
   TSimPty& sim = panel.Sim;
@@ -86,7 +99,7 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   QTRY_VERIFY_WITH_TIMEOUT(!main->CNC->Version.isEmpty(), Timeout);
   QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Idle (0)"), Timeout);
   QTRY_COMPARE_WITH_TIMEOUT(main->lblGRBLVersion->text(),
-                            QStringLiteral(" GRBL VER: 1.1h.20190825 on %1").arg(sim.SlavePath()),
+                            QStringLiteral(" GRBL VER: 1.1h.20190830 on %1").arg(sim.SlavePath()),
                             Timeout);
 
   TOperator operatorAtPanel(main);
@@ -133,6 +146,8 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
   // Z-0.5 with T2's; the last offset is the negative of T3's, and the
   // program ends at work X0 Z0.
   const QStringList received = sim.Model().LinesReceived();
+  QCOMPARE(received.filter(QStringLiteral("T")), QStringList({"T1", "T2", "T3"}));
+  QVERIFY(received.filter(QStringLiteral("%")).isEmpty());
   QCOMPARE(received.filter(QStringLiteral("G92")),
            QStringList({"G92 X1.250 Y0.000 Z-2.400", "G92 X-0.450 Y0.000 Z-10.100",
                         "G92 X-1.150 Y0.000 Z3.850"}));
@@ -145,6 +160,93 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
 
   main->GCodeSender->StatusTimer.stop();
   main->Button1Click();  // keeps the settings, as the panel does when closed
+}
+
+// The controller is killed during a run (its pseudo-terminal closes as an
+// unplugged board's port would) and a new one starts on the same link path:
+// the panel says the connection is lost and why, opens the port again by
+// itself without a box, greets the new controller, reads its settings and
+// version, shows its state, and does not carry the old run on.
+void TestPanelSim::reconnectsToAControllerThatComesBack() {
+  QTemporaryDir folder;
+  const QString link = folder.filePath("sim.tty");
+  TSimOptions options;
+  options.TimeFactor = 2;
+  options.LinkPath = link;
+  auto sim = std::make_unique<TSimPty>(options);
+  QString error;
+  QVERIFY2(sim->Start(&error), qPrintable(error));
+  {
+    QFile ini(folder.filePath("velmora.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[ComPort]\r\nPort=%1\r\n").arg(link).toLatin1());
+    QFile program(folder.filePath("moves.gcode"));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("G1 X-1 Z-1 F600\n");
+    for (int i = 0; i < 200; ++i) program.write(i % 2 ? "G1 X-1 Z-1\n" : "G1 X-2 Z-2\n");
+  }
+  TPanelWindows windows(folder.path());
+  TfrmMain* main = windows.frmMain.get();
+  QVERIFY(!main->Terminated);
+  TGCodeSender& sender = *main->GCodeSender;
+  main->LoadGCodeFile(folder.filePath("moves.gcode"));
+  main->show();
+  QTRY_VERIFY_WITH_TIMEOUT(main->CNC->State == "Idle" && !main->CNC->Version.isEmpty(), Timeout);
+  TOperator operatorAtPanel(main);
+
+  main->btnRunGCode->click();
+  QTRY_VERIFY_WITH_TIMEOUT(sim->Model().LineCount() > 10, Timeout);
+  sim.reset();  // killed: its side of the line is gone
+  // The bar shortens a long port name in its middle.
+  const QString bar = QStringLiteral("CONNECTION LOST on ");
+  QTRY_VERIFY_WITH_TIMEOUT(main->lblGRBLVersion->text().startsWith(bar), Timeout);
+  QVERIFY(main->lblGRBLVersion->text().endsWith(QStringLiteral(", retrying ...")));
+  QVERIFY(!main->lblGRBLVersion->styleSheet().isEmpty());  // red
+  QCOMPARE(sender.Status, gcsStop);
+  QVERIFY(main->StatusPicture == NoControllerPicture());
+  const QString messages = sender.Messages.All().join(u'\n');
+  QVERIFY2(messages.contains(QStringLiteral("%1: device removed").arg(link)), qPrintable(messages));
+  const QString stoppedAt = sender.LastMessage().section(QStringLiteral("AT LINE "), 1);
+  QVERIFY2(
+      sender.LastMessage().startsWith("GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED"),
+      qPrintable(sender.LastMessage()));
+
+  // A new controller on the same path, with homing enabled: it starts in
+  // Alarm.
+  options.TimeFactor = 100;
+  sim = std::make_unique<TSimPty>(options);
+  sim->Model().SetSetting(22, 1);
+  QVERIFY2(sim->Start(&error), qPrintable(error));
+  QTRY_VERIFY_WITH_TIMEOUT(
+      main->lblGRBLVersion->text().startsWith(QStringLiteral(" GRBL VER: 1.1h.20190825 on ")),
+      Timeout);
+  QVERIFY(main->lblGRBLVersion->styleSheet().isEmpty());
+  QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Alarm (3)"), Timeout);
+  QVERIFY(main->StatusPicture == StatusPicture(3));
+  QVERIFY(sender.Messages.All().contains(
+      QStringLiteral("GSENDER: CONTROLLER BACK ON %1, THE RUN STOPPED AT LINE %2 IS NOT RESUMED; "
+                     "CHECK THE MACHINE POSITION (HOMING) BEFORE THE NEXT RUN")
+          .arg(link, stoppedAt)));
+  QVERIFY(sim->Model().LinesReceived().contains("$$"));
+  QVERIFY(sim->Model().LinesReceived().contains("$I"));
+
+  // Continue, as a hold notice would answer, carries nothing on; neither do
+  // the reports that follow.
+  sender.CycleStart();
+  int reports = 0;
+  const auto showStatus = sender.OnStatusUpdate;
+  sender.OnStatusUpdate = [&](const QString& report) {
+    ++reports;
+    showStatus(report);
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(reports >= 5, Timeout);
+  for (const QString& line : sim->Model().LinesReceived())
+    QVERIFY2(!line.startsWith(u'G'), qPrintable(line));
+  QVERIFY(sender.Status == gcsStop || sender.Status == gcsAlarm);
+  QCOMPARE(operatorAtPanel.Unexpected, QStringList());
+
+  main->GCodeSender->StatusTimer.stop();
+  main->Button1Click();
 }
 
 QTEST_MAIN(TestPanelSim)

@@ -1,5 +1,6 @@
 // The main screen's read-out: initial texts, the texts each machine state
 // gives, the state picture and its opacity, the version bar.
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include "cnc.h"
 #include "gcodesender.h"
 #include "panelfixture.h"
+#include "panelpictures.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
 
@@ -37,7 +39,7 @@ class TestReadout : public QObject {
   void progressAndPendingCommand();
   void workingTime_data();
   void workingTime();
-  void versionBarWaitsThenLosesConnection();
+  void versionBarFollowsTheLink();
 };
 
 void TestReadout::initialTexts_data() {
@@ -309,25 +311,63 @@ void TestReadout::workingTime() {
   QCOMPARE(FormatWorkingTime(milliseconds), text);
 }
 
-void TestReadout::versionBarWaitsThenLosesConnection() {
+// The version bar through the life of the link: waiting for the greeting,
+// the controller's version, a lost connection being retried, the port open
+// again, the controller back, and a controller that stops answering.
+void TestReadout::versionBarFollowsTheLink() {
   TPanelFixture panel;
-  QCOMPARE(panel.Main->lblGRBLVersion->text(),
-           QStringLiteral("Waiting for the controller on /dev/ttyFAKE0 ..."));
+  TfrmMain& main = *panel.Main;
+  TReadoutLabel* bar = main.lblGRBLVersion;
+  const auto red = [bar] { return bar->styleSheet().contains(QStringLiteral("color")); };
+  qint64 now = 0;
+  main.GCodeSender->Clock = [&now] { return now; };
+  QCOMPARE(bar->text(), QStringLiteral("Waiting for the controller on /dev/ttyFAKE0 ..."));
   panel.Greet();
-  panel.Receive({"<Run|MPos:1,0,2|FS:100,0>"});
-  QCOMPARE(panel.Main->lblXpos->text(), QStringLiteral("1.000"));
+  panel.Receive({"[VER:1.1h.20190825:Lathe]", "<Run|MPos:1,0,2|FS:100,0>"});
+  QCOMPARE(main.lblXpos->text(), QStringLiteral("1.000"));
+  QCOMPARE(bar->text(), QStringLiteral("Lathe GRBL VER: 1.1h.20190825 on /dev/ttyFAKE0"));
+  QVERIFY(!red());
 
-  panel.Port->IsOpen = false;
-  panel.Port->OnPortLost(QStringLiteral("device removed"));
-  QCOMPARE(panel.Main->lblGRBLVersion->text(), QStringLiteral("CONNECTION LOST on /dev/ttyFAKE0"));
-  // Why, in the operator messages under the progress line.
-  QVERIFY(panel.Main->GCodeSender->Messages.All().join('\n').contains("device removed"));
-  QVERIFY(!panel.Main->lblError->text().isEmpty());
-  QVERIFY(panel.Main->lblGRBLVersion->styleSheet().contains(QStringLiteral("color")));
-  // The last values stay readable.
-  QCOMPARE(panel.Main->lblXpos->text(), QStringLiteral("1.000"));
-  QCOMPARE(panel.Main->lblZPos->text(), QStringLiteral("2.000"));
-  QCOMPARE(panel.Main->lblStatusSmall->text(), QStringLiteral("Run (1)"));
+  panel.Port->Lose(QStringLiteral("/dev/ttyFAKE0: device removed"));
+  QCOMPARE(bar->text(), QStringLiteral("CONNECTION LOST on /dev/ttyFAKE0, retrying ..."));
+  QVERIFY(red());
+  // Why, in words, in the operator messages under the progress line.
+  QVERIFY(main.GCodeSender->Messages.All().join('\n').contains("/dev/ttyFAKE0: device removed"));
+  QVERIFY(!main.lblError->text().isEmpty());
+  // The last values stay readable; the picture says there is no controller.
+  QCOMPARE(main.lblXpos->text(), QStringLiteral("1.000"));
+  QCOMPARE(main.lblZPos->text(), QStringLiteral("2.000"));
+  QCOMPARE(main.lblStatusSmall->text(), QStringLiteral("Run (1)"));
+  QVERIFY(main.StatusPicture == NoControllerPicture());
+
+  panel.Port->CanOpen = false;
+  main.CNC->TryReopen();  // quietly, no box
+  QCOMPARE(bar->text(), QStringLiteral("CONNECTION LOST on /dev/ttyFAKE0, retrying ..."));
+  QVERIFY(!QApplication::activeModalWidget());
+  panel.Port->CanOpen = true;
+  main.CNC->TryReopen();
+  QCOMPARE(bar->text(), QStringLiteral("Waiting for the controller on /dev/ttyFAKE0 ..."));
+  QVERIFY(!red());
+  panel.Greet();
+  QCOMPARE(bar->text(), QStringLiteral("CONTROLLER BACK on /dev/ttyFAKE0"));
+  QVERIFY(main.GCodeSender->LastMessage().startsWith(
+      QStringLiteral("GSENDER: CONTROLLER BACK ON /dev/ttyFAKE0")));
+  panel.Receive({"[VER:1.1h.20190825:Lathe]", "<Idle|MPos:0,0,0|FS:0,0>"});
+  QCOMPARE(bar->text(), QStringLiteral("Lathe GRBL VER: 1.1h.20190825 on /dev/ttyFAKE0"));
+  // The read-out lives again.
+  QCOMPARE(main.lblStatusSmall->text(), QStringLiteral("Idle (0)"));
+  QCOMPARE(main.lblXpos->text(), QStringLiteral("0.000"));
+  QVERIFY(main.StatusPicture == StatusPicture(0));
+
+  for (int poll = 0; poll < 10; ++poll) {
+    now += 200;
+    main.GCodeSender->PollStatus();
+  }
+  QCOMPARE(bar->text(), QStringLiteral("CONTROLLER NOT ANSWERING on /dev/ttyFAKE0"));
+  QVERIFY(red());
+  panel.Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
+  QCOMPARE(bar->text(), QStringLiteral("Lathe GRBL VER: 1.1h.20190825 on /dev/ttyFAKE0"));
+  QVERIFY(!red());
 }
 
 QTEST_MAIN(TestReadout)

@@ -98,6 +98,8 @@ inline void RecordEvents(TCNC& cnc, QStringList& events) {
   cnc.OnLinkProblem = [&events](const QString& problem) {
     events << QStringLiteral("Problem:") + problem;
   };
+  cnc.OnPortReopened = [&events] { events << QStringLiteral("PortReopened"); };
+  cnc.OnControllerBack = [&events] { events << QStringLiteral("ControllerBack"); };
   cnc.OnWriteFault = [&events](const QString&, bool lineCut) {
     events << (lineCut ? QStringLiteral("WriteFault:cut") : QStringLiteral("WriteFault"));
   };

@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "answermodal.h"
+#include "codepage1251.h"
 #include "keyboardprobe.h"
 #include "layoutline.h"
 #include "simplekeyboard.h"
-#include "windows1251.h"
 
 Q_DECLARE_METATYPE(TKeyKind)
 
@@ -293,9 +293,9 @@ void TestSimpleKeyboard::switching() {
 }
 
 void TestSimpleKeyboard::windows1251() {
-  QCOMPARE(DecodeWindows1251("G0 X-5|"), QStringLiteral("G0 X-5|"));
-  QCOMPARE(DecodeWindows1251("\xC0\xDF\xE0\xFF"), QString::fromUtf8("АЯая"));
-  QCOMPARE(DecodeWindows1251("\xA8\xB8\xB9\x88"), QString::fromUtf8("Ёё№€"));
+  QCOMPARE(FromWindows1251("G0 X-5|"), QStringLiteral("G0 X-5|"));
+  QCOMPARE(FromWindows1251("\xC0\xDF\xE0\xFF"), QString::fromUtf8("АЯая"));
+  QCOMPARE(FromWindows1251("\xA8\xB8\xB9\x88"), QString::fromUtf8("Ёё№€"));
   QCOMPARE(LineNumberList({1, 2, 3, 5, 7, 8}), QStringLiteral("1-3, 5, 7-8"));
 }
 

@@ -498,6 +498,66 @@ class TestCNC : public QObject {
     QCOMPARE(link.Events.size(), 1);
   }
 
+  // After a lost port the link opens it again, quietly, every tick of its
+  // one-second timer; once it opens, the link starts over as at start-up:
+  // the controller that answers there (a board that resets greets, one
+  // that does not answers the status request) is asked for its settings
+  // and build information again.
+  void reopensLostPortAndStartsOver_data() {
+    QTest::addColumn<QByteArray>("firstAnswer");
+    QTest::newRow("greeting") << QByteArray("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QTest::newRow("board without reset") << QByteArray("<Idle|MPos:0,0,0|FS:0,0>\r\n");
+  }
+  void reopensLostPortAndStartsOver() {
+    QFETCH(QByteArray, firstAnswer);
+    TLink link(false);
+    link.Cnc.Settings.emplace_back(QStringLiteral("0|Step pulse|usec||"));
+    link.Cnc.Settings.emplace_back(QStringLiteral("13|Report in inches|boolean||0"));
+    link.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n$0=10\r\n$13=1\r\n");
+    link.Port.Receive("[VER:1.1h.20190825:Lathe]\r\n<Hold:0|MPos:1,2,3|FS:0,0>\r\n");
+    QCOMPARE(link.Cnc.MachineName, QStringLiteral("Lathe"));
+    link.Pend({"5"});
+    link.Port.Receive("<Idle|MPo");
+    link.Port.Lose("fake0: device removed");
+    QVERIFY(link.Cnc.ReopenTimer.isActive());
+    QCOMPARE(link.Cnc.ReopenTimer.interval(), 1000);
+    link.Events.clear();
+    link.Port.Written.clear();
+
+    link.Port.CanOpen = false;
+    link.Cnc.TryReopen();
+    link.Cnc.TryReopen();
+    QCOMPARE(link.Port.Opens, 3);
+    QCOMPARE(link.Events, QStringList());  // quietly
+    QVERIFY(link.Cnc.ConnectionLost && link.Cnc.ReopenTimer.isActive());
+
+    link.Port.CanOpen = true;
+    link.Cnc.TryReopen();
+    QCOMPARE(link.Events, QStringList{"PortReopened"});
+    QVERIFY(!link.Cnc.ReopenTimer.isActive());
+    QVERIFY(link.Cnc.Connected() && !link.Cnc.ConnectionLost && !link.Cnc.Ready);
+    QVERIFY(link.Cnc.PendingCommands.empty());
+    QVERIFY(link.Cnc.RxBuffer.isEmpty());
+    QVERIFY(link.Cnc.State.isEmpty());
+    QVERIFY(link.Cnc.Version.isEmpty() && link.Cnc.MachineName.isEmpty());
+    QCOMPARE(link.Cnc.SettingsPhase, quint8(0));
+    QCOMPARE(link.Cnc.Settings[0].Value, QString());
+    QCOMPARE(link.Cnc.Settings[1].Value, QStringLiteral("0"));  // as described
+    QVERIFY(link.Cnc.GreetingTimer.isActive());
+    QVERIFY(link.Port.Written.isEmpty());
+
+    link.Port.Receive(firstAnswer);
+    QCOMPARE(link.Events.count("ControllerBack"), 1);
+    QCOMPARE(link.Port.TakeLines(), QStringList{"$$"});
+    link.Port.Receive("$0=10\r\n<Idle|MPos:0,0,0|FS:0,0>\r\n");
+    QVERIFY(link.Port.TakeLines().contains("$I"));
+    link.Port.Receive("[VER:1.1h.20190825:Mill]\r\nok\r\n");
+    QCOMPARE(link.Cnc.MachineName, QStringLiteral("Mill"));
+    // A later reset of the controller is no return.
+    link.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QCOMPARE(link.Events.count("ControllerBack"), 1);
+  }
+
   // Lines already received when the port fails are still processed.
   void portLostWhileHandlingLines() {
     TLink link;

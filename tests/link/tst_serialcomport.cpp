@@ -88,15 +88,27 @@ class TestSerialComPort : public QObject {
     QVERIFY(port.Connected());
   }
 
+  // The loss is told in words, whether a read or a write notices it; the
+  // system's text (often a stale "Inappropriate ioctl for device") is kept
+  // for the curious in ErrorText.
+  void deviceGone_data() {
+    QTest::addColumn<bool>("writeFirst");
+    QTest::newRow("noticed reading") << false;
+    QTest::newRow("noticed writing") << true;
+  }
   void deviceGone() {
+    QFETCH(bool, writeFirst);
     TPty pty;
     TSerialComPort port(On(pty.Path));
     QVERIFY(port.Open());
     QStringList lost;
     port.OnPortLost = [&](const QString& reason) { lost << reason; };
     pty.CloseMaster();
+    if (writeFirst) QVERIFY(port.Write("G0 X1\n") < 6);
     QTRY_COMPARE(lost.size(), 1);
-    QVERIFY(lost.first().contains(pty.Path));
+    QCOMPARE(lost.first(), pty.Path + QStringLiteral(": device removed"));
+    QVERIFY(port.ErrorText().startsWith(pty.Path + QStringLiteral(": ")));
+    QVERIFY(!port.ErrorText().contains(QStringLiteral("device removed")));
     QVERIFY(!port.Connected());
     QVERIFY(!port.Write("?"));
     QTest::qWait(100);

@@ -50,9 +50,15 @@ class TestStatusReport : public QObject {
     QTest::newRow("clockwise wins")
         << QStringList{"<Run|MPos:0,0,0|A:SC>"} << T(0, 0, 0) << T(0, 0, 0) << T(0, 0, 0) << 0.0
         << 0.0 << T(0, 0, 0) << 1 << false << false << "";
-    QTest::newRow("accessories kept without A")
+    QTest::newRow("accessories kept in a report without Ov")
         << QStringList{"<Run|MPos:0,0,0|A:SF>", "<Run|MPos:0,0,0|FS:100,1000>"} << T(0, 0, 0)
         << T(0, 0, 0) << T(0, 0, 0) << 100.0 << 1000.0 << T(0, 0, 0) << 1 << true << false << "";
+    // The controller sends "A:" only while something is on.
+    QTest::newRow("Ov without A: all off")
+        << QStringList{"<Idle|MPos:0,0,0|FS:0,800|Ov:100,100,100|A:SFM>",
+                       "<Idle|MPos:0,0,0|FS:0,0|Ov:100,100,100>"}
+        << T(0, 0, 0) << T(0, 0, 0) << T(0, 0, 0) << 0.0 << 0.0 << T(100, 100, 100) << 0 << false
+        << false << "";
     QTest::newRow("pins") << QStringList{"<Idle|MPos:0,0,0|Pn:XZD>"} << T(0, 0, 0) << T(0, 0, 0)
                           << T(0, 0, 0) << 0.0 << 0.0 << T(0, 0, 0) << 0 << false << false << "XZD";
     QTest::newRow("all pins") << QStringList{"<Idle|MPos:0,0,0|Pn:XYZPDHRS>"} << T(0, 0, 0)

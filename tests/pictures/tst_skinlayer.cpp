@@ -23,6 +23,9 @@ class TestSkinLayer : public QObject {
   void contrastRatio();
   void warningRedReadsOnEverySkin_data();
   void warningRedReadsOnEverySkin();
+  void textReadsWhateverTheOffsets_data();
+  void textReadsWhateverTheOffsets();
+  void builtInSkinsLookDifferent();
 };
 
 void TestSkinLayer::builtInSkinsAreOffered() {
@@ -150,7 +153,9 @@ void TestSkinLayer::skinFromTheSkinsFolder() {
   QVERIFY(folder.isValid());
   QFile file(folder.filePath(QStringLiteral("Shop floor.ini")));
   QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write("[Skin]\n; a comment\nWindow=#102030\nHIGHLIGHT = #00ff00\nText=not a colour\n");
+  file.write(
+      "[Skin]\n; a comment\nWindow=#102030   ; the background\nHIGHLIGHT = #00ff00\n"
+      "Text=not a colour\n");
   file.close();
 
   TSkinLayer layer;
@@ -212,6 +217,63 @@ void TestSkinLayer::warningRedReadsOnEverySkin() {
   QVERIFY2(ContrastRatio(red, window) >= 4.5, qPrintable(red.name()));
   QVERIFY2(red.hsvHue() <= 12 || red.hsvHue() >= 350, qPrintable(red.name()));
   QVERIFY2(red.red() >= 2 * red.green() && red.red() >= 2 * red.blue(), qPrintable(red.name()));
+}
+
+void TestSkinLayer::textReadsWhateverTheOffsets_data() {
+  QTest::addColumn<QString>("skin");
+  QTest::addColumn<int>("brightness");
+  QTest::addColumn<int>("hue");
+  QTest::addColumn<int>("saturation");
+  for (const QString& skin : TSkinLayer::BuiltInSkins()) {
+    QTest::addRow("%s, no offsets", qPrintable(skin)) << skin << 0 << 0 << 0;
+    QTest::addRow("%s, brightness 255", qPrintable(skin)) << skin << 255 << 0 << 0;
+    QTest::addRow("%s, brightness 120", qPrintable(skin)) << skin << 120 << 0 << 0;
+    QTest::addRow("%s, hue 200 saturation 255", qPrintable(skin)) << skin << 0 << 200 << 255;
+    QTest::addRow("%s, all three 130", qPrintable(skin)) << skin << 130 << 130 << 130;
+    QTest::addRow("%s, below 0 from a file", qPrintable(skin)) << skin << -400 << -30 << -400;
+  }
+}
+
+// Each text colour of the skin reads at 4.5 : 1 on its own background (and on
+// both ends of the button gradients) in every skin, whatever the offsets.
+void TestSkinLayer::textReadsWhateverTheOffsets() {
+  QFETCH(QString, skin);
+  QFETCH(int, brightness);
+  QFETCH(int, hue);
+  QFETCH(int, saturation);
+  TSkinLayer layer;
+  layer.SetSkinName(skin);
+  layer.SetColors(brightness, hue, saturation);
+  const TSkinColors c = layer.Colors();
+  const struct {
+    const char* pair;
+    QColor text, ground;
+  } pairs[] = {
+      {"window text", c.windowText, c.window},
+      {"field text", c.text, c.base},
+      {"button text", c.buttonText, c.button},
+      {"button text on its light end", c.buttonText, ButtonLight(c)},
+      {"selected text", c.highlightedText, c.highlight},
+      {"checked text on its dark end", c.highlightedText, HighlightDark(c)},
+  };
+  for (const auto& pair : pairs)
+    QVERIFY2(ContrastRatio(pair.text, pair.ground) >= 4.5,
+             qPrintable(QStringLiteral("%1: %2 on %3")
+                            .arg(QLatin1String(pair.pair), pair.text.name(), pair.ground.name())));
+  // The palette the windows get is made of these colours.
+  QCOMPARE(layer.Palette().color(QPalette::ButtonText), c.buttonText);
+}
+
+// No two built-in skins share their window and highlight colours.
+void TestSkinLayer::builtInSkinsLookDifferent() {
+  QSet<QString> seen;
+  for (const QString& skin : TSkinLayer::BuiltInSkins()) {
+    TSkinLayer layer;
+    layer.SetSkinName(skin);
+    const QString look = layer.Colors().window.name() + layer.Colors().highlight.name();
+    QVERIFY2(!seen.contains(look), qPrintable(skin));
+    seen.insert(look);
+  }
 }
 
 QTEST_MAIN(TestSkinLayer)

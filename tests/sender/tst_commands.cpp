@@ -137,6 +137,36 @@ class TestCommands : public QObject {
     QCOMPARE(rig.Sender.Status, status);
   }
 
+  // A build without mist answers M7 with error:20, which would stop a run:
+  // Mist sends nothing there and says why. Options not yet reported do not
+  // hold it back.
+  void mistOnlyOnAControllerWithMist_data() {
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("stock build") << QByteArray("[OPT:V,15,128]\r\n") << QByteArray();
+    QTest::newRow("build with mist") << QByteArray("[OPT:VNMZL,15,128]\r\n") << QByteArray("M07\n");
+    QTest::newRow("options not reported") << QByteArray() << QByteArray("M07\n");
+  }
+  void mistOnlyOnAControllerWithMist() {
+    QFETCH(QByteArray, options);
+    QFETCH(QByteArray, bytes);
+    TSenderRig rig;
+    rig.Port.Receive(options);
+    rig.Port.Written.clear();
+    const qsizetype messages = rig.Sender.Messages.Count();
+    rig.Sender.MistOn();
+    QCOMPARE(rig.Port.Written, bytes);
+    if (bytes.isEmpty()) {
+      QVERIFY(rig.CNC.PendingCommands.empty());
+      QCOMPARE(rig.Sender.LastMessage(),
+               QStringLiteral("GSENDER: THIS CONTROLLER HAS NO MIST COOLANT, NOTHING SENT"));
+    } else {
+      QCOMPARE(rig.Sender.Messages.Count(), messages);
+    }
+    rig.Sender.FloodOn();  // flood is on every build
+    QVERIFY(rig.Port.Written.endsWith("M08\n"));
+  }
+
   void coolantOffClearsTheIndicationsAtOnce() {
     TSenderRig rig;
     rig.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0|Ov:100,100,100|A:FM>\r\n");

@@ -31,41 +31,52 @@ class TestProgram : public QObject {
   Q_OBJECT
 
  private slots:
+  // What the controller gets of a line: comments and spaces removed as the
+  // controller reads them, "%" lines empty, tool lines without M6.
   void cleaningAndToolLineRules_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("cleaned");
     QTest::addColumn<bool>("toolLine");
-    QTest::newRow("semicolon comment") << "G1 X10 Z-2 ; finish"
-                                       << "G1X10Z-2" << false;
-    QTest::newRow("parenthesis cuts the rest") << "G0 X5 (rapid) Z1"
-                                               << "G0X5" << false;
-    QTest::newRow("mid comment") << "G1 X1 (a) Y2"
-                                 << "G1X1" << false;
-    QTest::newRow("comment only with T") << "(T2 roughing)"
-                                         << "" << false;
-    QTest::newRow("two spaces") << "  "
-                                << "" << false;
-    QTest::newRow("T after semicolon") << "G1X1;T5"
-                                       << "G1X1" << false;
-    QTest::newRow("T inside a comment") << "G0 X1 (T4)"
-                                        << "G0X1" << false;
-    QTest::newRow("tool change") << "M06 T2"
-                                 << "M06T2" << true;
-    QTest::newRow("lower-case t") << "g0 x1 t2"
-                                  << "g0x1t2" << false;
-    QTest::newRow("tab stays") << "G0\tX1 "
-                               << "G0\tX1" << false;
-    QTest::newRow("percent line") << "%"
-                                  << "%" << false;
+    QTest::addColumn<QString>("sent");
+    const auto row = [](const char* name, const char* text, const char* cleaned, bool toolLine,
+                        const char* sent = nullptr) {
+      QTest::newRow(name) << QString::fromLatin1(text) << QString::fromLatin1(cleaned) << toolLine
+                          << QString::fromLatin1(sent ? sent : cleaned);
+    };
+    row("semicolon comment", "G1 X10 Z-2 ; finish", "G1X10Z-2", false);
+    row("words after a comment stay", "G0 X5 (rapid) Z1", "G0X5Z1", false);
+    row("two comments", "G1 X1 (a) Y2 (b)Z3", "G1X1Y2Z3", false);
+    row("semicolon inside brackets", "G0 X1 (a;b) Z1", "G0X1Z1", false);
+    row("bracket after semicolon", "G0 X1 ; (a) Z1", "G0X1", false);
+    row("unclosed bracket", "G0 X1 (open Z1", "G0X1", false);
+    row("comment only with T", "(T2 roughing)", "", false);
+    row("two spaces", "  ", "", false);
+    row("T after semicolon", "G1X1;T5", "G1X1", false);
+    row("T inside a comment", "G0 X1 (T4) Z2", "G0X1Z2", false);
+    row("T after a comment", "(next) T4", "T4", true);
+    row("tool change M06 T2", "M06 T2", "M06T2", true, "T2");
+    row("tool change T2 M6", "T2 M6 (roughing)", "T2M6", true, "T2");
+    row("M6 with a point", "M6.0 T2", "M6.0T2", true, "T2");
+    row("lower-case m6 on a tool line", "T3 m06", "T3m06", true, "T3");
+    row("other M words stay", "T2 M3 M6 S800", "T2M3M6S800", true, "T2M3S800");
+    row("M60 is no M6", "T2 M60", "T2M60", true);
+    row("M6 without a tool word", "M6", "M6", false);
+    row("lower-case t", "g0 x1 t2 m6", "g0x1t2m6", false);
+    row("tab stays", "G0\tX1 ", "G0\tX1", false);
+    row("percent line", "%", "", false);
+    row("percent with a comment", " % (start)", "", false);
+    row("percent beside words", "%G0", "%G0", false);
   }
   void cleaningAndToolLineRules() {
     QFETCH(QString, text);
     QFETCH(QString, cleaned);
     QFETCH(bool, toolLine);
+    QFETCH(QString, sent);
     TGCodeLine line;
     line.SetText(text);
     QCOMPARE(TGCodeSender::StripGCodeLine(line), cleaned);
     QCOMPARE(IsToolLine(StripGCodeText(line.Text)), toolLine);
+    QCOMPARE(QString::fromStdString(ControllerText(line.Text)), sent);
     QCOMPARE(line.TextString(), text);  // never cleaned in place
   }
 

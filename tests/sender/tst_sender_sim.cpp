@@ -23,13 +23,14 @@ struct TSimRig {
   QTemporaryDir Dir;
   QStringList OkTags;  // every acknowledgement's tag, in order of arrival
 
-  explicit TSimRig(double timeFactor, double lineWorkMs = 0)
-      : Sim(Options(timeFactor, lineWorkMs)) {}
+  explicit TSimRig(double timeFactor, double lineWorkMs = 0, const TSimBuild& build = {})
+      : Sim(Options(timeFactor, lineWorkMs, build)) {}
 
-  static TSimOptions Options(double timeFactor, double lineWorkMs) {
+  static TSimOptions Options(double timeFactor, double lineWorkMs, const TSimBuild& build) {
     TSimOptions options;
     options.TimeFactor = timeFactor;
     options.LineWorkMs = lineWorkMs;
+    options.Build = build;
     return options;
   }
 
@@ -69,6 +70,13 @@ struct TSimRig {
     if (file.open(QIODevice::WriteOnly)) file.write(program);
     file.close();
     Sender.LoadProgram(file.fileName());
+  }
+
+  // Every answer in, nothing being stopped, the machine idle with nothing
+  // planned.
+  bool AtRest() {
+    return !Sender.StoppingMachine() && CNC->PendingCommands.empty() &&
+           Sim.Model().StateText() == QLatin1String("Idle") && Sim.Model().PlannerBlocks() == 0;
   }
 
   // Program lines the simulator received since the last call, in order.
@@ -188,10 +196,7 @@ class TestSenderSim : public QObject {
     };
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
-                                 rig.Sim.Model().StateText() == QLatin1String("Idle") &&
-                                 rig.Sim.Model().PlannerBlocks() == 0,
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     QCOMPARE(statesAtPrompt, QStringList({"Idle", "Idle"}));  // at rest when asked
     QCOMPARE(holdNotices, 0);
     QCOMPARE(rig.TakeReceived(), QStringList({"G0X-10Z-5", "G4 P0", "G92 X-8.750 Y0.000 Z-7.400",
@@ -226,9 +231,7 @@ class TestSenderSim : public QObject {
     rig.Sender.FeedHold();
     QTRY_VERIFY_WITH_TIMEOUT(!stateAtContinue.isEmpty(), Timeout);
     QCOMPARE(stateAtContinue, QStringLiteral("Hold:1"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.Sim.Model().StateText() == QLatin1String("Idle") && rig.CNC->PendingCommands.empty(),
-        Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     QVERIFY(Near(rig.Sim.Model().MachinePos(), {0, 0, -2}));
     QCOMPARE(rig.Sender.Status, gcsFinish);
     QCOMPARE(holdNotices, 1);
@@ -258,9 +261,7 @@ class TestSenderSim : public QObject {
     };
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.Sender.StoppingMachine() && rig.CNC->PendingCommands.empty() &&
-                                 rig.Sim.Model().StateText() == QLatin1String("Idle"),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     QCOMPARE(rig.Sender.Messages.All().filter(QStringLiteral("error:")),
              QStringList({"Line 5 - error:20 (Unsupported command)"}));
     QCOMPARE(duringStop, QStringList({"GSENDER: COMMAND NOT SENT: THE CONTROLLER IS BEING "
@@ -276,6 +277,35 @@ class TestSenderSim : public QObject {
                               QStringLiteral("Line #user - error:20 (Unsupported command)"),
                               Timeout);
     QCOMPARE(rig.Sim.Model().MachinePos()[2], z);
+  }
+
+  // A limit alarm in the middle of a run: the firmware then says "Reset to
+  // continue" and, after the operator's reset, "'$H'|'$X' to unlock". The
+  // alarm stays the message shown until the operator starts something new.
+  void alarmStaysTheMessageShown() {
+    TSimRig rig(10);
+    START_RIG(rig);
+    rig.Load(Moves(40, "F300"));
+    rig.Sim.Model().Faults().AlarmLine = rig.Sim.Model().LineCount() + 5;
+    rig.Sim.Model().Faults().AlarmCode = 1;
+    rig.Sender.RunProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.Sender.Messages.All().contains(QStringLiteral("MESSAGE: Reset to continue")), Timeout);
+    QCOMPARE(rig.Sender.Status, gcsReset);
+    const QStringList alarms = rig.Sender.Messages.All().filter(QStringLiteral("ALARM:1"));
+    QCOMPARE(alarms.size(), 1);
+    const QString alarm = alarms.first();
+    QVERIFY2(alarm.startsWith(QStringLiteral("Line ")), qPrintable(alarm));
+    QCOMPARE(rig.Sender.LastMessage(), alarm);
+    rig.Sender.SoftReset();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.Sender.Messages.All().contains(QStringLiteral("MESSAGE: '$H'|'$X' to unlock")),
+        Timeout);
+    QCOMPARE(rig.Sender.LastMessage(), alarm);
+    QCOMPARE(rig.Sim.Model().StateText(), QStringLiteral("Alarm"));
+    rig.Sender.SendUserCommand(QStringLiteral("$X"));  // something new
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.LastMessage(),
+                              QStringLiteral("MESSAGE: Caution: Unlocked"), Timeout);
   }
 
   void feedHoldAndResumeMidRun() {
@@ -389,6 +419,135 @@ class TestSenderSim : public QObject {
     QCOMPARE(reportedModes(), modes);
     QCOMPARE(rig.Sim.Model().LinesReceived().mid(rig.Sim.Model().LinesReceived().size() - 3),
              QStringList({"G1X-2", "G1Z-5", "$G"}));
+  // The reset button of the machine pressed during a dwell: the firmware
+  // answers the dwell "ok" before it greets, so the sender hands more lines
+  // to the freshly reset controller, which runs them. The message names
+  // every line sent after the last answered one, and so every line the
+  // simulator took after its reset; the machine is then held and reset
+  // again, and nothing more runs.
+  void resetButtonDuringADwell() {
+    TSimRig rig(1);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    QByteArray program = "G0 X-1\nG4 P3\n";
+    for (int i = 2; i <= 40; ++i) program += "G1 X-" + QByteArray::number(i) + " F2000\n";
+    rig.Load(program);
+    rig.Sender.RunProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sender.Lines[0].ResponseIsOk() &&
+                                 rig.Sim.Model().MachinePos()[0] == -1.0 &&
+                                 rig.Sim.Model().PlannerBlocks() == 0,
+                             Timeout);
+    QVERIFY(!rig.Sender.Lines[1].HasResponse());  // dwelling
+    rig.TakeReceived();
+    rig.Sim.Model().SetPins(QStringLiteral("R"));
+    rig.Sim.Model().SetPins(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
+    QCOMPARE(rig.Sender.Lines[1].Response(), QStringLiteral("ok"));
+    const QString message = rig.Sender.LastMessage();
+    static const QRegularExpression named(QStringLiteral(
+        "^GSENDER: CONTROLLER WAS RESET, RUN STOPPED: LINES 2 TO (\\d+) WERE SENT AFTER LINE 1, "
+        "THE LAST ONE ANSWERED, AND MAY HAVE RUN; THE MACHINE IS HELD AND THE CONTROLLER RESET "
+        "AGAIN$"));
+    const QRegularExpressionMatch match = named.match(message);
+    QVERIFY2(match.hasMatch(), qPrintable(message));
+    const int last = match.captured(1).toInt();
+    // What the simulator took after its reset: lines the message names.
+    const QStringList ran = rig.TakeReceived();
+    QVERIFY(!ran.isEmpty());
+    const QStringList cleaned = Cleaned(rig.Sender);
+    for (const QString& line : ran) {
+      const qsizetype index = cleaned.indexOf(line);
+      QVERIFY2(index >= 2 && index <= last, qPrintable(line));
+    }
+    // Held and reset again: no line after the named ones ran.
+    QVERIFY(rig.Sim.Model().MachinePos()[0] >= -last - 1e-9);
+    QCOMPARE(rig.Sender.Messages.All().filter(QStringLiteral("RUN STOPPED")).size(), 1);
+  }
+
+  // A program as CAM output writes it, on the stock firmware: the "%" lines
+  // (which the firmware refuses) are not sent, the words after a bracket
+  // comment are, and ";" ends the line.
+  void camProgramOnTheStockFirmware() {
+    TSimRig rig(100);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    rig.Load(
+        "%\nG0 X-2 (clear the chuck) Z-1\nG1 X-3 F2000 ; Z-9 is part of the comment\n"
+        "G0 Z-4 (a) X-5 (b)\n%\n");
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
+    QCOMPARE(rig.TakeReceived(), QStringList({"G0X-2Z-1", "G1X-3F2000", "G0Z-4X-5"}));
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {-5, 0, -4}));
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: GCODE FINISHED"));
+  }
+
+  // The firmware's line buffer holds 79 characters: a line of 79 runs, one
+  // of 80 stops the run before it goes out, so the firmware never refuses
+  // it in the middle of a run.
+  void lineLongerThanTheFirmwareTakesStopsTheRun_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("79 characters") << 79;
+    QTest::newRow("80 characters") << 80;
+  }
+  void lineLongerThanTheFirmwareTakesStopsTheRun() {
+    QFETCH(int, length);
+    TSimRig rig(100);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    // "G0X-2." and zeros, then a comment that does not count.
+    const QByteArray longLine = "G0 X-2." + QByteArray(length - 6, '0') + " (zeros)";
+    rig.Load("G0 X-1\n" + longLine + "\nG0 X-3\n");
+    const bool refused = length > 79;
+    QCOMPARE(rig.Sender.LastMessage().contains(QStringLiteral("LINE 1 (80 CHARACTERS)")), refused);
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, refused ? gcsStop : gcsFinish, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
+    const QStringList received = rig.TakeReceived();
+    QCOMPARE(received.size(), refused ? 1 : 3);
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {refused ? -1.0 : -3.0, 0, 0}));
+    for (size_t i = 0; i < size_t(received.size()); ++i)
+      QVERIFY(rig.Sender.Lines[i].ResponseIsOk());
+    if (refused) {
+      QVERIFY(!rig.Sender.Lines[1].HasResponse());
+      QVERIFY(rig.Sender.LastMessage().startsWith(
+          QStringLiteral("GSENDER: LINE 1 IS TOO LONG FOR THE CONTROLLER")));
+    }
+  }
+
+  // Mist only where the firmware was built with it; the coolant shown
+  // follows the firmware's reports, which leave "A:" out when all is off.
+  void coolantOnTheFirmwareBuilds_data() {
+    QTest::addColumn<bool>("mist");
+    QTest::newRow("stock build") << false;
+    QTest::newRow("build with mist") << true;
+  }
+  void coolantOnTheFirmwareBuilds() {
+    QFETCH(bool, mist);
+    TSimBuild build;
+    build.Mist = mist;
+    TSimRig rig(100, 0, build);
+    START_RIG(rig);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->OptionsKnown(), Timeout);
+    rig.Sender.MistOn();
+    rig.Sender.FloodOn();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() && rig.CNC->Flood, Timeout);
+    QVERIFY(rig.Sim.Model().Flood());
+    QCOMPARE(rig.Sim.Model().Mist(), mist);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.CNC->Mist, mist, Timeout);
+    QCOMPARE(rig.TakeReceived(), mist ? QStringList({"M07", "M08"}) : QStringList({"M08"}));
+    if (!mist) {
+      QVERIFY(rig.Sender.Messages.All().contains(
+          QStringLiteral("GSENDER: THIS CONTROLLER HAS NO MIST COOLANT, NOTHING SENT")));
+    }
+    // A program turns the coolant off; the panel learns it from the reports.
+    rig.Load("M9\n");
+    rig.Sender.RunProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sender.Status == gcsFinish && rig.CNC->PendingCommands.empty(),
+                             Timeout);
+    QVERIFY(!rig.Sim.Model().Flood() && !rig.Sim.Model().Mist());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.CNC->Flood && !rig.CNC->Mist, Timeout);
   }
 
   void portDropMidRun() {
@@ -399,8 +558,12 @@ class TestSenderSim : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rig.Sender.CurrentLine > 20, Timeout);
     rig.Sim.DropPort();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
-    QVERIFY2(rig.Sender.LastMessage().startsWith(QStringLiteral(
-                 "GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED AT LINE ")),
+    // Lines went out unanswered: the message names them.
+    static const QRegularExpression named(
+        QStringLiteral("^GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED: LINES? \\d+ "
+                       "(TO \\d+ WERE|WAS) SENT AFTER LINE \\d+, THE LAST ONE ANSWERED, AND MAY "
+                       "HAVE RUN$"));
+    QVERIFY2(named.match(rig.Sender.LastMessage()).hasMatch(),
              qPrintable(rig.Sender.LastMessage()));
     QVERIFY(!rig.CNC->Connected());
     QCOMPARE(rig.Sender.LineCount(), 300);
@@ -408,6 +571,69 @@ class TestSenderSim : public QObject {
     rig.Sender.CycleStart();  // nothing can stream any more, and nothing spins
     QTest::qWait(300);
     QCOMPARE(rig.Sender.CurrentLine, stoppedAt);
+  }
+
+  // The "ok" of the second line is lost on the line. A tool line waits for
+  // every answer before it, so the run would wait for ever: instead, once
+  // the controller has stood idle for 2 s, the entry still waiting is named
+  // and the hold notice lets the operator choose. Continue sends on (the
+  // tool change and the rest reach the machine, each line once, in order);
+  // Stop ends the run where the machine stands, without a reset.
+  void lostOkBeforeAToolChange_data() {
+    QTest::addColumn<bool>("continueRun");
+    QTest::newRow("continue") << true;
+    QTest::newRow("stop") << false;
+  }
+  void lostOkBeforeAToolChange() {
+    QFETCH(bool, continueRun);
+    TSimRig rig(50);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    rig.Load("G0 X-1 Z-1\nG0 X-2 Z-2\nG0 X-3 Z-3\nT1\nG0 X-4 Z-4\n");
+    rig.Sim.Model().Faults().LoseOkLine = rig.Sim.Model().LineCount() + 2;
+    QStringList prompts;
+    rig.Sender.OnToolChangeRequest = [&](const QString& line) {
+      prompts << line;
+      return true;
+    };
+    int holdNotices = 0;
+    rig.Sender.OnSenderStatusChange = [&] {
+      if (rig.Sender.Status != gcsHold) return;
+      ++holdNotices;
+      QTimer::singleShot(50, [&, continueRun] {
+        if (continueRun)
+          rig.Sender.CycleStart();
+        else
+          rig.Sender.StopAfterHold();
+      });
+    };
+    const int opens = rig.Sim.ClientOpens();
+    rig.Sender.RunProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(holdNotices == 1, Timeout);
+    QCOMPARE(rig.Sender.Messages.All().filter(QStringLiteral("NO ANSWER")),
+             QStringList({"GSENDER: NO ANSWER FOR LINE 2 (G0X-3Z-3), THE CONTROLLER STANDS IDLE; "
+                          "SENDING STOPPED: CONTINUE SENDS ON, STOP ENDS THE RUN"}));
+    if (continueRun) {
+      QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+      QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
+                                   rig.Sim.Model().StateText() == QLatin1String("Idle"),
+                               Timeout);
+      QCOMPARE(prompts, QStringList({"T1"}));
+      QCOMPARE(rig.TakeReceived(),
+               QStringList({"G0X-1Z-1", "G0X-2Z-2", "G0X-3Z-3", "G4 P0", "T1", "G0X-4Z-4"}));
+      QVERIFY(Near(rig.Sim.Model().MachinePos(), {-4, 0, -4}));
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
+      QVERIFY(rig.CNC->PendingCommands.empty());
+      QVERIFY(!rig.Sender.StoppingMachine());
+      QCOMPARE(rig.TakeReceived(), QStringList({"G0X-1Z-1", "G0X-2Z-2", "G0X-3Z-3"}));
+      QVERIFY(Near(rig.Sim.Model().MachinePos(), {-3, 0, -3}));
+      QCOMPARE(rig.Sim.Model().StateText(), QStringLiteral("Idle"));
+      QCOMPARE(rig.Sender.Log.Lines().filter(QStringLiteral("Grbl")).size(), 1);  // no reset
+      QVERIFY(prompts.isEmpty());
+    }
+    QCOMPARE(rig.Sim.ClientOpens(), opens);
+    QCOMPARE(holdNotices, 1);
   }
 };
 

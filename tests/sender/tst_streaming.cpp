@@ -123,7 +123,9 @@ class TestStreaming : public QObject {
     rig.Port.Receive("ALARM:1\r\n[MSG:Reset to continue]\r\n");
     QCOMPARE(rig.Sender.Messages.At(rig.Sender.Messages.Count() - 2),
              QStringLiteral("Line 0 - ALARM:1 (Hard limit)"));
-    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("MESSAGE: Reset to continue"));
+    QCOMPARE(rig.Sender.Messages.Last(), QStringLiteral("MESSAGE: Reset to continue"));
+    // The alarm stays the message shown.
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("Line 0 - ALARM:1 (Hard limit)"));
     QCOMPARE(rig.StatusChanges.mid(1), QStringList({"gcsFinish", "gcsStop", "gcsReset"}));
     // The alarm stopped the machine and answers no line: the entries stay
     // for their answers, or until a reset drops them.
@@ -158,19 +160,25 @@ class TestStreaming : public QObject {
     QCOMPARE(rig.Port.TakeLines(), QStringList({"M5"}));
   }
 
+  // "%" lines (the first and last line of most CAM output) count as empty:
+  // the controller would answer error:1.
   void commentsOnlyProgramFinishesAtOnce() {
     TSenderRig rig;
-    rig.Load("(T1 roughing)\r\n; nothing\r\n  \r\n%\r\n");
-    QCOMPARE(rig.Sender.LineCount(), 4);
-    rig.Sender.RunProgram();
-    QCOMPARE(rig.Port.Written, QByteArray("%\n"));  // '%' is a line like any other
-    rig.Load("(T1 roughing)\r\n; nothing\r\n  \r\n");
-    rig.Port.Written.clear();
-    rig.Ok();
+    rig.Load("%\r\n(T1 roughing)\r\n; nothing\r\n  \r\n % (end)\r\n");
+    QCOMPARE(rig.Sender.LineCount(), 5);
     rig.Sender.RunProgram();
     QVERIFY(rig.Port.Written.isEmpty());
     QCOMPARE(rig.Sender.Status, gcsFinish);
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: GCODE FINISHED"));
+  }
+
+  // A comment in brackets ends at its ")": the words after it go out.
+  void wordsAfterACommentAreSent() {
+    TSenderRig rig;
+    rig.Load("%\nG0 X5 (c) Z1\nG1 X1 (a;b) Z-1 F100 ; cut\n%\n");
+    rig.Sender.RunProgram();
+    QCOMPARE(rig.Port.Written, QByteArray("G0X5Z1\nG1X1Z-1F100\n"));
+    QCOMPARE(rig.Sender.Status, gcsFinish);
   }
 
   void runIsRefusedUnlessIdleWithAProgram() {
@@ -194,11 +202,22 @@ class TestStreaming : public QObject {
   // then a status report taken after that answer showing Idle. The G92 line
   // comes from that report's position, never from an older one; the resume
   // "~" waits for the controller to report the prompt's hold complete.
+  //
+  // A tool line goes out without its M6 word: the panel has carried out the
+  // change, and the stock firmware answers M6 with error:20. The prompt
+  // gets the line without it too (T2 M6 is tool 2, not 26).
+  void toolChangeWaitsForTheMachineAtRest_data() {
+    QTest::addColumn<QByteArray>("toolLine");
+    QTest::newRow("T2") << QByteArray("T2");
+    QTest::newRow("T2 M6") << QByteArray("T2 M6");
+    QTest::newRow("M06 T2 with a comment") << QByteArray("M06 T2 (roughing)");
+  }
   void toolChangeWaitsForTheMachineAtRest() {
+    QFETCH(QByteArray, toolLine);
     TSenderRig rig;
     rig.Sender.Tools = {MakeTool("T1", 0, 0, -10), MakeTool("T2", 0, 0, -12.5)};
     rig.Sender.CurrentTool = rig.Sender.Tools[0];
-    rig.Load("G0 X10\nT2\nG1 X5\n");
+    rig.Load("G0 X10\n" + toolLine + "\nG1 X5\n");
     QStringList prompts;
     qsizetype pendingAtPrompt = -1;
     rig.Sender.OnToolChangeRequest = [&](const QString& line) {
@@ -365,37 +384,105 @@ class TestStreaming : public QObject {
     QCOMPARE(rig.Sender.Status, gcsIdle);
   }
 
-  void overlongLineStopsTheRunWithAMessage() {
+  // The controller's line buffer holds 79 characters (without spaces and
+  // comments); longer lines are named at load, and a run stops before
+  // sending one. A line the link could never take (more than 125 bytes)
+  // stops it too.
+  void overlongLinesAreNamedAndStopTheRun_data() {
+    QTest::addColumn<QByteArray>("longLine");
+    QTest::addColumn<QString>("loadMessage");
+    QTest::addColumn<QString>("runMessage");
+    const QString charactersIn = QStringLiteral(
+        "LONGER THAN THE CONTROLLER TAKES (AT MOST 79 CHARACTERS WITHOUT SPACES AND "
+        "COMMENTS); A RUN STOPS THERE: ");
+    QTest::newRow("80 characters")
+        << QByteArray("G1 X" + QByteArray(77, '1') + " (80 without spaces and comments)")
+        << "GSENDER: 2 LINES ARE " + charactersIn + "LINE 1 (80 CHARACTERS), LINE 3 (80 CHARACTERS)"
+        << QStringLiteral(
+               "GSENDER: LINE 1 IS TOO LONG FOR THE CONTROLLER (80 CHARACTERS WITHOUT "
+               "SPACES AND COMMENTS, AT MOST 79), RUN STOPPED");
+    QTest::newRow("M6 left out of a tool line does not count")
+        << QByteArray("T2 M6 G1 X" + QByteArray(74, '1'))
+        << "GSENDER: 1 LINE IS " + charactersIn + "LINE 3 (80 CHARACTERS)"
+        << QStringLiteral(
+               "GSENDER: LINE 3 IS TOO LONG FOR THE CONTROLLER (80 CHARACTERS WITHOUT "
+               "SPACES AND COMMENTS, AT MOST 79), RUN STOPPED");
+    QTest::newRow("more than the link takes")
+        << QByteArray("G1X1" + QByteArray(120, '\t') + "Z1")
+        << "GSENDER: 2 LINES ARE " + charactersIn +
+               "LINE 1 (126 CHARACTERS), LINE 3 (80 CHARACTERS)"
+        << QStringLiteral(
+               "GSENDER: LINE 1 IS TOO LONG FOR THE CONTROLLER (126 CHARACTERS WITHOUT "
+               "SPACES AND COMMENTS, AT MOST 125), RUN STOPPED");
+  }
+  void overlongLinesAreNamedAndStopTheRun() {
+    QFETCH(QByteArray, longLine);
+    QFETCH(QString, loadMessage);
+    QFETCH(QString, runMessage);
     TSenderRig rig;
-    rig.Load("G0 X1\nG1 X" + QByteArray(124, '1') + "\nG0 X2\n");
+    rig.Sender.OnToolChangeRequest = [&](const QString&) {
+      rig.Sender.CycleStart();
+      return true;
+    };
+    // Line 2 has 79 characters; line 3 has 80.
+    rig.Load("G0 X1\n" + longLine + "\nG1 X" + QByteArray(76, '2') + " ; 79\nG1 X" +
+             QByteArray(77, '3') + "\nG0 X2\n");
+    QCOMPARE(rig.Sender.LastMessage(), loadMessage);
     rig.Sender.RunProgram();
-    QCOMPARE(rig.Port.Written, QByteArray("G0X1\n"));
+    if (longLine.startsWith("T2")) {  // the tool line waits for the machine at rest
+      rig.Ok(2);
+      rig.Report("Idle");
+      rig.Ok(2);
+    }
+    QVERIFY(!rig.Port.Written.contains("33333"));
     QCOMPARE(rig.Sender.Status, gcsStop);
-    QCOMPARE(rig.Sender.LastMessage(),
-             QStringLiteral(
-                 "GSENDER: LINE 1 IS TOO LONG TO SEND (127 CHARACTERS, AT MOST 125), RUN STOPPED"));
-    QCOMPARE(rig.Sender.CurrentLine, 1);
+    QCOMPARE(rig.Sender.LastMessage(), runMessage);
+    QCOMPARE(rig.Sender.CurrentLine, longLine.startsWith("T2") ? 3 : 1);
     rig.Ok();
     QCOMPARE(rig.Sender.Lines[0].Response(), QStringLiteral("ok"));
   }
 
-  void greetingDuringRunStopsItAtTheFirstUnansweredLine() {
+  // A reset the panel did not ask for (a reset button on the machine): the
+  // controller answers the line it aborts with "ok" before greeting, which
+  // lets more lines go out into the freshly reset controller. The message
+  // names the lines sent after the last answered one, and the machine is
+  // stopped again.
+  void greetingDuringRunNamesTheLinesSentAfterTheLastAnswer() {
     TSenderRig rig;
     rig.Sender.CurrentTool = MakeTool("T1", 1, 0, 1);
     rig.Load(LongLines(20));
     rig.Sender.RunProgram();
     rig.Ok(2);
     rig.Port.Written.clear();
-    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    rig.Port.Receive("ok\r\n\r\nGrbl 1.1h ['$' for help]\r\n");
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G1X10.106Z-5.000F200.0", "!"}));
     QCOMPARE(rig.Sender.Status, gcsStop);
     QCOMPARE(rig.Sender.LastMessage(),
-             QStringLiteral("GSENDER: CONTROLLER WAS RESET, RUN STOPPED AT LINE 2"));
+             QStringLiteral("GSENDER: CONTROLLER WAS RESET, RUN STOPPED: LINES 3 TO 6 WERE SENT "
+                            "AFTER LINE 2, THE LAST ONE ANSWERED, AND MAY HAVE RUN; THE MACHINE IS "
+                            "HELD AND THE CONTROLLER RESET AGAIN"));
     QVERIFY(rig.CNC.PendingCommands.empty());
     QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);  // the reset dropped the G92 offset
     QCOMPARE(rig.Sender.LineCount(), 20);
-    rig.Ok();
-    QVERIFY(rig.Port.Written.isEmpty());
-    QCOMPARE(rig.Sender.Lines[2].Response(), QString());
+    rig.Ok();  // line 6, run by the reset controller: no entry is left for it
+    QCOMPARE(rig.Sender.Lines[6].Response(), QString());
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("\x18"));
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QVERIFY(!rig.Sender.StoppingMachine());
+    QCOMPARE(rig.Sender.Messages.Last(), rig.Sender.LastMessage());  // no second message
+
+    // No program line was sent after the last answer (the run waits for the
+    // machine at rest before a tool change): it stops at the tool line.
+    TSenderRig quiet;
+    quiet.Load("G0 X1\nT1\nG0 X2\n");
+    quiet.Sender.RunProgram();
+    quiet.Ok();
+    quiet.Port.Written.clear();
+    quiet.Port.Receive("ok\r\n\r\nGrbl 1.1h ['$' for help]\r\n");
+    QCOMPARE(quiet.Sender.LastMessage(),
+             QStringLiteral("GSENDER: CONTROLLER WAS RESET, RUN STOPPED AT LINE 1"));
+    QCOMPARE(quiet.Port.Written, QByteArray("?"));  // the report after the tool line's "G4 P0"
   }
 
   void lostConnectionStopsTheRunAndKeepsEverything() {
@@ -407,8 +494,9 @@ class TestStreaming : public QObject {
     const qsizetype current = rig.Sender.CurrentLine;
     rig.Port.Lose(QStringLiteral("device removed"));
     QCOMPARE(rig.Sender.Status, gcsStop);
-    QVERIFY(rig.Sender.LastMessage().startsWith(
-        QStringLiteral("GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED AT LINE 3")));
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED: LINES 3 TO 6 "
+                            "WERE SENT AFTER LINE 2, THE LAST ONE ANSWERED, AND MAY HAVE RUN"));
     QVERIFY(rig.Sender.Messages.All().join(u'\n').contains(QStringLiteral("device removed")));
     QCOMPARE(rig.Sender.CurrentLine, current);
     QCOMPARE(rig.Sender.LineCount(), 20);
@@ -550,16 +638,21 @@ class TestStreaming : public QObject {
   // The hold notice's Stop: the reset waits for the completed hold, since a
   // reset while decelerating loses the position; the entries wait for the
   // reset's greeting.
+  // The hold notice's Stop: the run stops, saying so and where; the
+  // controller is reset only in a completed hold.
   void stopAfterHoldResetsOnlyInACompletedHold() {
     TSenderRig rig;
     rig.Load(LongLines(10));
     rig.Sender.RunProgram();
+    rig.Ok(2);
     rig.Report("Run");
     rig.Sender.FeedHold();
     rig.Report("Hold:1");
     rig.Port.Written.clear();
     rig.Sender.StopAfterHold();
     QCOMPARE(rig.Sender.Status, gcsStop);
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT "
+                                                      "LINE 1 (THE LAST ONE THE CONTROLLER TOOK)"));
     QVERIFY(!rig.Port.Written.contains('\x18'));
     QCOMPARE(rig.CNC.PendingCommands.size(), size_t(4));
     rig.Ok();
@@ -569,6 +662,41 @@ class TestStreaming : public QObject {
     rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
     QVERIFY(rig.CNC.PendingCommands.empty());
     QVERIFY(!rig.StatusChanges.mid(2).contains("gcsHold"));
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT "
+                                                      "LINE 1 (THE LAST ONE THE CONTROLLER TOOK)"));
+
+    // Stopped before the controller took any line.
+    TSenderRig early;
+    early.Load(LongLines(10));
+    early.Sender.RunProgram();
+    early.Sender.FeedHold();
+    early.Sender.StopAfterHold();
+    QCOMPARE(early.Sender.LastMessage(),
+             QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE 0"));
+  }
+
+  // The message that stopped a run stays the one shown while the
+  // controller's own messages follow it ("Pgm End", "'$H'|'$X' to unlock");
+  // they go to Messages and the log. What the operator starts next shows
+  // its own messages again.
+  void messageThatStoppedTheRunStaysShown() {
+    TSenderRig rig;
+    rig.Load(LongLines(8));
+    rig.Sender.RunProgram();
+    rig.Port.Receive("error:20\r\n[MSG:Pgm End]\r\n");
+    const QString error = QStringLiteral("Line 0 - error:20 (Unsupported command)");
+    QCOMPARE(rig.Sender.LastMessage(), error);
+    rig.Report("Hold:0");
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n");
+    QCOMPARE(rig.Sender.LastMessage(), error);
+    QCOMPARE(rig.Sender.Messages.Last(), QStringLiteral("MESSAGE: '$H'|'$X' to unlock"));
+    QVERIFY(rig.Sender.Messages.All().contains(QStringLiteral("MESSAGE: Pgm End")));
+    QVERIFY(rig.Sender.Log.Lines().contains(QStringLiteral("[MSG:Pgm End]")));
+
+    rig.Report("Alarm");
+    rig.Sender.KillAlarm();
+    rig.Port.Receive("[MSG:Caution: Unlocked]\r\nok\r\n");
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("MESSAGE: Caution: Unlocked"));
   }
 
   // A write the port refuses: the line never reached the controller, so it

@@ -16,7 +16,7 @@ class TestSimAnswers : public QObject {
   void checkModeParsesWithoutMoving();
   void reportFieldsFollowSetting10();
   void wcoAndOverridesCadence();
-  void stockBuildRejectsMistAndM6();
+  void otherBuilds();
 };
 
 void TestSimAnswers::answers_data() {
@@ -30,10 +30,10 @@ void TestSimAnswers::answers_data() {
   QTest::newRow("comments and lower case")
       << QByteArray() << QByteArray("g0 x-1 (go) ;left\n") << ok;
   QTest::newRow("build info") << QByteArray() << QByteArray("$I\n")
-                              << QByteArray("[VER:1.1h.20190825:]\r\n[OPT:VM,15,128]\r\nok\r\n");
+                              << QByteArray("[VER:1.1h.20190830:]\r\n[OPT:V,15,128]\r\nok\r\n");
   QTest::newRow("machine name stored upper case")
       << QByteArray("$I=lathe 1\n") << QByteArray("$I\n")
-      << QByteArray("[VER:1.1h.20190825:LATHE1]\r\n[OPT:VM,15,128]\r\nok\r\n");
+      << QByteArray("[VER:1.1h.20190830:LATHE1]\r\n[OPT:V,15,128]\r\nok\r\n");
   QTest::newRow("help")
       << QByteArray() << QByteArray("$\n")
       << QByteArray(
@@ -68,12 +68,15 @@ void TestSimAnswers::answers_data() {
       << QByteArray() << QByteArray("$J=G91 X-0.10 F250.000\n") << ok;
   QTest::newRow("program end") << QByteArray() << QByteArray("M30\n")
                                << QByteArray("[MSG:Pgm End]\r\nok\r\n");
-  QTest::newRow("tool change accepted") << QByteArray() << QByteArray("T2 M6\n") << ok;
+  QTest::newRow("tool word alone") << QByteArray() << QByteArray("T2\n") << ok;
   QTest::newRow("arc in the lathe plane")
       << QByteArray("G18 F100\n") << QByteArray("G2 X-0.2 Z-0.2 I-0.1 K-0.1\n") << ok;
 
   QTest::newRow("expected command letter")
       << QByteArray() << QByteArray("1G0\n") << QByteArray("error:1\r\n");
+  QTest::newRow("percent line") << QByteArray() << QByteArray("%\n") << QByteArray("error:1\r\n");
+  QTest::newRow("comment ends at its bracket")
+      << QByteArray() << QByteArray("G0 X-1 (c) X-2\n") << QByteArray("error:25\r\n");
   QTest::newRow("bad number format")
       << QByteArray() << QByteArray("G0 X-\n") << QByteArray("error:2\r\n");
   QTest::newRow("invalid $ statement")
@@ -106,6 +109,14 @@ void TestSimAnswers::answers_data() {
       << QByteArray() << QByteArray("$J=G91 X1\n") << QByteArray("error:22\r\n");
   QTest::newRow("unsupported G") << QByteArray() << QByteArray("G5\n")
                                  << QByteArray("error:20\r\n");
+  QTest::newRow("no mist on the stock build")
+      << QByteArray() << QByteArray("M7\n") << QByteArray("error:20\r\n");
+  QTest::newRow("tool change M6") << QByteArray() << QByteArray("M6\n")
+                                  << QByteArray("error:20\r\n");
+  QTest::newRow("tool change M06 T2")
+      << QByteArray() << QByteArray("M06 T2\n") << QByteArray("error:20\r\n");
+  QTest::newRow("tool change T2 M6")
+      << QByteArray() << QByteArray("T2 M6\n") << QByteArray("error:20\r\n");
   QTest::newRow("unsupported letter")
       << QByteArray() << QByteArray("G0 A1\n") << QByteArray("error:20\r\n");
   QTest::newRow("modal group conflict")
@@ -231,14 +242,18 @@ void TestSimAnswers::wcoAndOverridesCadence() {
   QVERIFY(f.Status().endsWith("|Ov:110,100,110|A:S>\r\n"));
 }
 
-void TestSimAnswers::stockBuildRejectsMistAndM6() {
+// The switches for boards that differ from the stock build.
+void TestSimAnswers::otherBuilds() {
   TSimBuild build;
-  build.Mist = false;
-  build.AcceptM6 = false;
+  build.Mist = true;
+  build.AcceptM6 = true;
   TSimFixture f(build);
-  QCOMPARE(f.Send("M7\n"), QByteArray("error:20\r\n"));
-  QCOMPARE(f.Send("M6\n"), QByteArray("error:20\r\n"));
-  QVERIFY(f.Send("$I\n").contains("[OPT:V,15,128]"));
+  QCOMPARE(f.Send("M7\n"), QByteArray("ok\r\n"));
+  QByteArray reports = f.Status();
+  reports += f.Status();  // overrides and accessories come in every other report here
+  QVERIFY2(reports.contains("|A:M>\r\n"), reports);
+  QCOMPARE(f.Send("T2 M6\n"), QByteArray("ok\r\n"));
+  QVERIFY(f.Send("$I\n").contains("[OPT:VM,15,128]"));
 }
 
 QTEST_GUILESS_MAIN(TestSimAnswers)

@@ -24,6 +24,8 @@ class TestSimMachine : public QObject {
   void holdAndResume();
   void softResetInMotion();
   void softResetInHoldKeepsPosition();
+  void softResetAnswersTheLineItAborts_data();
+  void softResetAnswersTheLineItAborts();
   void programPauseAnsweredOnResume();
   void jogCancel();
   void overrides_data();
@@ -163,7 +165,9 @@ void TestSimMachine::softResetInMotion() {
   TSimFixture f;
   f.Send("G1 X-20 F300\nM8\n");
   f.Wait(600);
-  QCOMPARE(f.Send("\x18"), QByteArray("ALARM:3\r\n" + kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
+  // The M8 waiting for the motion to end returns at the abort: "ok".
+  QCOMPARE(f.Send("\x18"),
+           QByteArray("ALARM:3\r\nok\r\n" + kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
   const QByteArray report = f.Status();
   QVERIFY2(report.startsWith("<Alarm|MPos:-3.000,0.000,0.000|FS:0,0|WCO:"), report);
   f.Wait(2000);
@@ -181,11 +185,52 @@ void TestSimMachine::softResetInHoldKeepsPosition() {
   f.Send("!\x91");
   f.Wait(2000);
   QCOMPARE(StateOf(f.Status()), QByteArray("Hold:0"));
-  QCOMPARE(f.Send("\x18"), kGreeting);
+  // The G92 waits for the motion to end: the abort answers it.
+  QCOMPARE(f.Send("\x18"), QByteArray("ok\r\n" + kGreeting));
   const QByteArray report = f.Status();
   QVERIFY2(report.startsWith("<Idle|MPos:-6.252,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>"),
            report);
   QVERIFY(f.Status().contains("|Ov:100,100,100"));  // overrides back to 100
+}
+
+// A line the firmware is carrying out while nothing moves is answered "ok"
+// before the greeting; the lines behind it are gone.
+void TestSimMachine::softResetAnswersTheLineItAborts_data() {
+  QTest::addColumn<QByteArray>("program");
+  QTest::addColumn<QByteArray>("beforeReset");  // sent once the program is under way
+  QTest::addColumn<QByteArray>("state");        // at the reset
+  QTest::addColumn<QByteArray>("answered");     // at once, before the reset
+  QTest::newRow("dwell") << QByteArray("G4 P10\nG0 X-1\n") << QByteArray() << QByteArray("Idle")
+                         << QByteArray();
+  QTest::newRow("spindle stop waiting in a hold")
+      << QByteArray("M3 S500\nG1 X-10 F300\nM5\nG0 X-1\n") << QByteArray("!")
+      << QByteArray("Hold:0") << QByteArray("ok\r\nok\r\n");
+  QTest::newRow("program end waiting in a hold")
+      << QByteArray("G1 X-10 F300\nM30\nG0 X-1\n") << QByteArray("!") << QByteArray("Hold:0")
+      << QByteArray("ok\r\n");
+  QTest::newRow("program pause") << QByteArray("M0\nG0 X-1\n") << QByteArray()
+                                 << QByteArray("Hold:0") << QByteArray();
+}
+
+void TestSimMachine::softResetAnswersTheLineItAborts() {
+  QFETCH(QByteArray, program);
+  QFETCH(QByteArray, beforeReset);
+  QFETCH(QByteArray, state);
+  QFETCH(QByteArray, answered);
+  TSimFixture f;
+  QCOMPARE(f.Send(program), answered);
+  f.Wait(500);
+  f.Send(beforeReset);
+  f.Wait(2000);
+  const QByteArray before = f.Status();
+  QCOMPARE(StateOf(before), state);
+  QCOMPARE(f.Send("\x18"), QByteArray("ok\r\n" + kGreeting));
+  QCOMPARE(StateOf(f.Status()), QByteArray("Idle"));
+  f.Wait(2000);
+  const QByteArray after = f.Status();
+  // Nothing of the program ran after the reset: the machine stands where it was.
+  QCOMPARE(after.mid(after.indexOf("MPos:"), 25), before.mid(before.indexOf("MPos:"), 25));
+  QCOMPARE(f.Send("G4 P0\n"), QByteArray("ok\r\n"));
 }
 
 void TestSimMachine::programPauseAnsweredOnResume() {

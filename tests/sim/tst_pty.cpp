@@ -85,7 +85,7 @@ void TestSimPty::answersOverTheLine() {
   client.WaitFor(kGreeting);
   client.Write("$I\n");
   QCOMPARE(client.WaitFor("ok\r\n"),
-           QByteArray("[VER:1.1h.20190825:]\r\n[OPT:VM,15,128]\r\nok\r\n"));
+           QByteArray("[VER:1.1h.20190830:]\r\n[OPT:V,15,128]\r\nok\r\n"));
   client.Write("G0 X1 X2\n?");
   const QByteArray answer = client.WaitFor(">\r\n");
   QVERIFY2(answer.startsWith("error:25\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:"), answer);
