@@ -6,6 +6,7 @@
 // result.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
@@ -206,7 +207,11 @@ void TestPanelSim::reconnectsToAControllerThatComesBack() {
   QVERIFY(main->StatusPicture == NoControllerPicture());
   const QString messages = sender.Messages.All().join(u'\n');
   QVERIFY2(messages.contains(QStringLiteral("%1: device removed").arg(link)), qPrintable(messages));
-  const QString stoppedAt = sender.LastMessage().section(QStringLiteral("AT LINE "), 1);
+  // The first line the controller may not have run: "AT LINE n", or the
+  // first of "LINE(S) a ... WERE SENT".
+  const QString stoppedAt =
+      QRegularExpression(QStringLiteral("LINES? (\\d+)")).match(sender.LastMessage()).captured(1);
+  QVERIFY2(!stoppedAt.isEmpty(), qPrintable(sender.LastMessage()));
   QVERIFY2(
       sender.LastMessage().startsWith("GSENDER: CONNECTION TO THE CONTROLLER LOST, RUN STOPPED"),
       qPrintable(sender.LastMessage()));
@@ -218,7 +223,7 @@ void TestPanelSim::reconnectsToAControllerThatComesBack() {
   sim->Model().SetSetting(22, 1);
   QVERIFY2(sim->Start(&error), qPrintable(error));
   QTRY_VERIFY_WITH_TIMEOUT(
-      main->lblGRBLVersion->text().startsWith(QStringLiteral(" GRBL VER: 1.1h.20190825 on ")),
+      main->lblGRBLVersion->text().startsWith(QStringLiteral(" GRBL VER: 1.1h.20190830 on ")),
       Timeout);
   QVERIFY(main->lblGRBLVersion->styleSheet().isEmpty());
   QTRY_COMPARE_WITH_TIMEOUT(main->lblStatusSmall->text(), QStringLiteral("Alarm (3)"), Timeout);
