@@ -419,6 +419,8 @@ class TestSenderSim : public QObject {
     QCOMPARE(reportedModes(), modes);
     QCOMPARE(rig.Sim.Model().LinesReceived().mid(rig.Sim.Model().LinesReceived().size() - 3),
              QStringList({"G1X-2", "G1Z-5", "$G"}));
+  }
+
   // The reset button of the machine pressed during a dwell: the firmware
   // answers the dwell "ok" before it greets, so the sender hands more lines
   // to the freshly reset controller, which runs them. The message names
