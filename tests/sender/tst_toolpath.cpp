@@ -112,6 +112,9 @@ class TestToolpath : public QObject {
     QTest::newRow("a feed move before any F is skipped; comments and small letters")
         << QByteArray("g0 x1 z1 (start)\n  G1 X2 ; comment Z9\nG1Z0F50\nX3")
         << "0 jump 1.000,1.000; 2 feed 0.000,1.000; 3 feed 0.000,3.000";
+    QTest::newRow("words after a bracket comment count, as the controller reads them")
+        << QByteArray("G0 X1 (to the face) Z2\nG0 (back) X0")
+        << "0 jump 2.000,1.000; 1 rapid 2.000,0.000";
     QTest::newRow("G92 shifts the frame, G92.1 takes it back")
         << QByteArray("G0 X10 Z0\nG92 X0 Z0\nG0 X1\nG92.1\nG0 X1")
         << "0 jump 0.000,10.000; 2 rapid 0.000,11.000; 4 rapid 0.000,1.000";
@@ -130,14 +133,15 @@ class TestToolpath : public QObject {
   }
 
   // A line the interpreter cannot follow is skipped and counted; the ones
-  // around it are drawn.
+  // around it are drawn. A line of only "%" is a program mark, sent as
+  // nothing: not counted.
   void unreadableLinesAreSkippedAndCounted() {
     const TToolpath path = Build(
         "G18\nG1 X1 Z1\nG0 X0 Z0\nG1 X1 A5 F10\nG1 X\nG5 X1\nG2 X0 Z1 R0.1 F10\n"
         "G1 X-1.2.3\nT1.2.3\nG1 X2 Z-2 F20\n%\nQ1\nG80 X4\n");
-    QCOMPARE(path.SkippedLines, 10);
+    QCOMPARE(path.SkippedLines, 9);
     QCOMPARE(path.FirstSkipped,
-             std::vector<qint32>({1, 3, 4, 5, 6, 7, 8, 10, 11, 12}));  // line 1: no feed yet
+             std::vector<qint32>({1, 3, 4, 5, 6, 7, 8, 11, 12}));  // line 1: no feed yet
     QCOMPARE(Segments(path), QStringLiteral("2 jump 0.000,0.000; 9 feed -2.000,2.000"));
   }
 
