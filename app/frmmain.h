@@ -30,6 +30,8 @@ class TfrmNumInput;
 class TfrmOptions;
 class TfrmOverride;
 class TfrmReset;
+class TfrmRunFromLine;
+class TfrmToolpathView;
 class TfrmSpindleSetup;
 class TfrmTerminal;
 class TfrmToolChange;
@@ -165,6 +167,9 @@ class TfrmMain : public QWidget {
   TfrmHoldDialog* frmHoldDialog = nullptr;
   TfrmToolChange* frmToolChange = nullptr;
   TfrmReset* frmReset = nullptr;
+  // Opened from the G-code view.
+  TfrmToolpathView* frmToolpathView = nullptr;
+  TfrmRunFromLine* frmRunFromLine = nullptr;
 
   // Read-out panel.
   QFrame* spnDRO;

@@ -15,6 +15,7 @@
 #include "frmreset.h"
 #include "frmspindlesetup.h"
 #include "frmtoolchange.h"
+#include "frmtoolpathview.h"
 #include "gcodesender.h"
 #include "panelstyle.h"
 #include "readoutformat.h"
@@ -117,6 +118,7 @@ void TfrmMain::LoadGCodeFile(const QString& fileName) {
     return;
   }
   if (frmGCodeView) frmGCodeView->ProgramLoaded();
+  if (frmToolpathView) frmToolpathView->ProgramLoaded();
   const std::optional<QString> digits = ToolOfferDigits(GCodeSender->FileName);
   if (!digits) return;
   frmDialog->setWindowTitle(QStringLiteral("Apply toolchange to T%1").arg(*digits));

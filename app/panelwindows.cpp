@@ -18,10 +18,12 @@
 #include "frmoptions.h"
 #include "frmoverride.h"
 #include "frmreset.h"
+#include "frmrunfromline.h"
 #include "frmspindlesetup.h"
 #include "frmterminal.h"
 #include "frmtoolchange.h"
 #include "frmtoollibrary.h"
+#include "frmtoolpathview.h"
 
 TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComPort> port) {
   frmMain = std::make_unique<TfrmMain>(programFolder, std::move(port));
@@ -47,6 +49,8 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmHoldDialog = new TfrmHoldDialog(main);
   main->frmToolChange = new TfrmToolChange(main);
   main->frmReset = new TfrmReset(main);
+  main->frmToolpathView = new TfrmToolpathView(main);
+  main->frmRunFromLine = new TfrmRunFromLine(main);
 
   // Screens made before the input dialogs ask their values through them.
   main->frmEditSettings->frmMaskInput = main->frmMaskInput;
@@ -54,6 +58,7 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmEditSettings->frmNumInput = main->frmNumInput;
   main->frmTerminal->frmInputString = main->frmInputString;
   main->frmGRBLVer->frmInputString = main->frmInputString;
+  main->frmRunFromLine->frmNumInput = main->frmNumInput;
 }
 
 TPanelWindows::~TPanelWindows() {

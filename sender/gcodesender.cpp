@@ -76,27 +76,34 @@ qint64 TGCodeSender::ElapsedTime() const {
 
 // ---- Starting a run
 
-void TGCodeSender::RunProgram() {
-  OperatorStarts();
+bool TGCodeSender::RefuseRun() {
   if (!CNC || CNC->State != QLatin1String("Idle")) {
     Messages.Add(QStringLiteral("GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE"));
-    return;
+    return true;
   }
   // The state word stays "Idle" until the next report: a second touch on
   // Run must not start the program again behind the first.
   if (Status == gcsRun || Status == gcsHold || Status == gcsToolChange || Streaming) {
     Messages.Add(QStringLiteral("GSENDER: THE PROGRAM IS ALREADY RUNNING"));
-    return;
+    return true;
   }
   if (!CNC->PendingCommands.empty() || StoppingMachine()) {
     Messages.Add(QStringLiteral(
         "GSENDER: THE CONTROLLER HAS NOT ANSWERED EVERY COMMAND YET, RUN NOT STARTED"));
-    return;
+    return true;
   }
   if (Lines.empty()) {
     Messages.Add(QStringLiteral("GSENDER: NO GCODE LOADED"));
-    return;
+    return true;
   }
+  return false;
+}
+
+void TGCodeSender::RunProgram() {
+  OperatorStarts();
+  if (RefuseRun()) return;
+  Preamble.clear();
+  PreambleNext = 0;
   Messages.Add(QStringLiteral("GSENDER: GCODE RUNNING"));
   SetStatus(gcsRun);
   Streaming = true;
@@ -112,6 +119,8 @@ void TGCodeSender::RunProgram() {
 
 void TGCodeSender::RunFromCurrentLine() {
   if (!CNC || Lines.empty() || CurrentLine < 0 || CurrentLine >= LineCount()) return;
+  Preamble.clear();
+  PreambleNext = 0;
   OperatorStarts();
   SetStatus(gcsRun);
   Streaming = true;
@@ -146,29 +155,35 @@ void TGCodeSender::RunPassTurns() {
   for (;;) {
     // A reset, a stop or a lost connection during a prompt ends the pass.
     if (!Streaming) return;
-    if (CurrentLine >= LineCount()) {
+    const bool preamble = PreambleNext < Preamble.size();
+    if (!preamble && CurrentLine >= LineCount()) {
       SetStatus(gcsFinish);
       EndTime = QDateTime::currentDateTime();
       Messages.Add(QStringLiteral("GSENDER: GCODE FINISHED"));
       return;
     }
-    const TGCodeLine& current = Lines[size_t(CurrentLine)];
-    const TLineFault fault = FindLineFault(current.Text);
-    if (fault.Kind == TLineFault::ControllerByte) {
-      StopRun(QStringLiteral("GSENDER: LINE %1 HOLDS BYTE %2, WHICH THE CONTROLLER WOULD TAKE AS A "
-                             "COMMAND OF ITS OWN, RUN STOPPED")
-                  .arg(current.NumberText(), ByteText(fault.Byte)));
-      return;
+    std::string cleaned;
+    if (preamble) {
+      cleaned = Preamble[PreambleNext].toStdString();
+    } else {
+      const TGCodeLine& current = Lines[size_t(CurrentLine)];
+      const TLineFault fault = FindLineFault(current.Text);
+      if (fault.Kind == TLineFault::ControllerByte) {
+        StopRun(QStringLiteral("GSENDER: LINE %1 HOLDS BYTE %2, WHICH THE CONTROLLER WOULD TAKE "
+                               "AS A COMMAND OF ITS OWN, RUN STOPPED")
+                    .arg(current.NumberText(), ByteText(fault.Byte)));
+        return;
+      }
+      if (fault.Kind == TLineFault::TooLong) {
+        StopRun(QStringLiteral("GSENDER: LINE %1 IS TOO LONG FOR THE CONTROLLER (%2 CHARACTERS "
+                               "WITHOUT SPACES AND COMMENTS, AT MOST %3), RUN STOPPED")
+                    .arg(current.NumberText())
+                    .arg(fault.Length)
+                    .arg(fault.Limit));
+        return;
+      }
+      cleaned = ControllerText(current.Text);
     }
-    if (fault.Kind == TLineFault::TooLong) {
-      StopRun(QStringLiteral("GSENDER: LINE %1 IS TOO LONG FOR THE CONTROLLER (%2 CHARACTERS "
-                             "WITHOUT SPACES AND COMMENTS, AT MOST %3), RUN STOPPED")
-                  .arg(current.NumberText())
-                  .arg(fault.Length)
-                  .arg(fault.Limit));
-      return;
-    }
-    const std::string cleaned = ControllerText(current.Text);
     if (IsToolLine(cleaned)) {
       const TToolStep step =
           ToolStep(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())));
@@ -186,14 +201,14 @@ void TGCodeSender::RunPassTurns() {
     }
 
     if (cleaned.empty()) {
-      ++CurrentLine;
+      ++(preamble ? PreambleNext : CurrentLine);
     } else {
-      const TGCodeLine& line = Lines[size_t(CurrentLine)];
-      if (!CNC->SendCommand(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())),
-                            line.NumberText()))
+      const QString tag =
+          preamble ? QString::fromLatin1(RestartTag) : Lines[size_t(CurrentLine)].NumberText();
+      if (!CNC->SendCommand(QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size())), tag))
         return;                // the budget is full: the next acknowledgement goes on
       if (!Streaming) return;  // the connection was lost while writing
-      ++CurrentLine;
+      ++(preamble ? PreambleNext : CurrentLine);
     }
     if (SingleStep) return;
   }

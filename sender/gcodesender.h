@@ -12,6 +12,7 @@
 #include "fileerror.h"
 #include "gcodeline.h"
 #include "notifyinglist.h"
+#include "runfromline.h"
 #include "textutil.h"
 
 class TCNC;
@@ -122,6 +123,12 @@ class TGCodeSender {
   // way, nothing is pending and no stop is being carried out.
   void RunProgram();
   void RunFromCurrentLine();
+  // Starts the program at plan.Line after the plan's commands, each tagged
+  // RestartTag; a tool line among them goes through the tool change. Refused
+  // with a message, as RunProgram is, and when the plan's line is no line
+  // of the program.
+  bool RunFromLine(const TRunFromLinePlan& plan);
+  static constexpr const char* RestartTag = "#restart";
   void SendNextLines();
   void SetStatus(TGCodeSenderStatus status);
   double Progress() const;
@@ -255,6 +262,9 @@ class TGCodeSender {
   enum class TToolSync { None, Dwell, Report, Settled };
   enum class TResume { None, Waiting, Sent };
   enum class TMachineStop { None, Holding, Resetting };
+  // Adds the message why a run cannot start now and answers true; false
+  // when it can.
+  bool RefuseRun();
   TToolStep ToolStep(const QString& cleaned);
   TToolStep PromptWhenAtRest(const QString& cleaned);
   void FollowMachine();
@@ -322,8 +332,11 @@ class TGCodeSender {
   int ResumeReports = 0;  // reports taken since "~" was sent
   int ResumeTries = 0;
   TGCodeSenderStatus StatusBeforeHold = gcsIdle;
-  bool InPass = false;     // a sending pass is running
-  bool PassAgain = false;  // a pass was asked for while one was running
+  // Commands a run from a chosen line sends before its first program line.
+  QStringList Preamble;
+  qsizetype PreambleNext = 0;  // the next of them to send
+  bool InPass = false;         // a sending pass is running
+  bool PassAgain = false;      // a pass was asked for while one was running
   // Answers still due for lines of the program loaded before the present one.
   qsizetype StaleProgramAnswers = 0;
   // Silence: the last status report, or the start of the asking when it

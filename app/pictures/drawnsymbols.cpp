@@ -358,4 +358,30 @@ void Unplugged(QPainter& p, const QRectF& box, const QColor& ink) {
   p.drawLine(U(box, 0.86, 0.5), U(box, 0.98, 0.5));
 }
 
+void Toolpath(QPainter& p, const QRectF& box, const QColor& ink) {
+  // A turned profile over the spindle axis, the rapid back above it dashed.
+  Outline(p, box, ink, 0.08);
+  p.drawPolyline(Poly(box, {{0.04, 0.36}, {0.46, 0.36}, {0.58, 0.58}, {0.96, 0.58}}));
+  QPen dashed = Stroke(box, ink, 0.06);
+  dashed.setCapStyle(Qt::FlatCap);
+  dashed.setDashPattern({1.6, 1.2});
+  p.setPen(dashed);
+  p.drawLine(U(box, 0.96, 0.16), U(box, 0.04, 0.16));
+  QPen axis = Stroke(box, ink, 0.04);
+  axis.setCapStyle(Qt::FlatCap);
+  axis.setDashPattern({4, 1.5, 1, 1.5});
+  p.setPen(axis);
+  p.drawLine(U(box, 0.02, 0.86), U(box, 0.98, 0.86));
+}
+
+void PlayFromHere(QPainter& p, const QRectF& box, const QColor& ink) {
+  // Program lines with the chosen one marked, and the play sign aimed at it.
+  Solid(p, ink);
+  p.drawPolygon(Poly(box, {{0.04, 0.3}, {0.32, 0.5}, {0.04, 0.7}}));
+  p.drawRoundedRect(UR(box, 0.4, 0.42, 0.56, 0.16), box.width() * 0.03, box.width() * 0.03);
+  Outline(p, box, ink, 0.06);
+  p.drawLine(U(box, 0.42, 0.16), U(box, 0.94, 0.16));
+  p.drawLine(U(box, 0.42, 0.84), U(box, 0.94, 0.84));
+}
+
 }  // namespace DrawnSymbols

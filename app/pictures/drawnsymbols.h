@@ -43,5 +43,7 @@ void Warning(QPainter& p, const QRectF& box, const QColor& ink);
 void Door(QPainter& p, const QRectF& box, const QColor& ink);
 void Decelerate(QPainter& p, const QRectF& box, const QColor& ink);
 void Unplugged(QPainter& p, const QRectF& box, const QColor& ink);
+void Toolpath(QPainter& p, const QRectF& box, const QColor& ink);
+void PlayFromHere(QPainter& p, const QRectF& box, const QColor& ink);
 
 }  // namespace DrawnSymbols

@@ -22,7 +22,7 @@ class TfrmImageProvider : public QWidget {
   const TImageList* ListByName(const QString& listName) const;
 
   TImageList ilButtons128;  // 18 pictures, four 128x128 frames each
-  TImageList ilButtons64;   // 18 pictures, four 64x64 frames each
+  TImageList ilButtons64;   // 20 pictures, four 64x64 frames each
   TImageList ilStatus;      // 7 state pictures of 651x419, one frame each
   // Shown instead of a state while no controller answers; not a state of
   // the controller, so not in ilStatus.

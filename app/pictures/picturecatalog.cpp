@@ -89,6 +89,8 @@ QList<TPictureSource> SmallButtonSources() {
       {QStringLiteral("64_play0"), {}, Drawn(StepPlay)},
       {QStringLiteral("64_tool"), {}, Drawn(LatheTool)},
       {QStringLiteral("64_play_Z"), {}, PlayWith(QStringLiteral("Z"))},
+      {QStringLiteral("64_toolpath"), {}, Drawn(Toolpath)},
+      {QStringLiteral("64_play_here"), {}, Drawn(PlayFromHere)},
   };
 }
 

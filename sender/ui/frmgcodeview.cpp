@@ -66,6 +66,10 @@ TfrmGCodeView::TfrmGCodeView(QWidget* parent) : QDialog(parent) {
   btnSave = AddButton(QStringLiteral("btnSave"), Picture64Save, [this] { btnSaveClick(); });
   btnPlayOne =
       AddButton(QStringLiteral("btnPlayOne"), Picture64PlayOne, [this] { btnPlayOneClick(); });
+  btnToolpath =
+      AddButton(QStringLiteral("btnToolpath"), Picture64Toolpath, [this] { btnToolpathClick(); });
+  btnRunFromHere = AddButton(QStringLiteral("btnRunFromHere"), Picture64PlayHere,
+                             [this] { btnRunFromHereClick(); });
 }
 
 TPictureButton* TfrmGCodeView::AddButton(const QString& name, int picture,

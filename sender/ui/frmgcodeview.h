@@ -10,6 +10,8 @@ class TGCodeSender;
 class TPictureButton;
 class TPromptLabel;
 class TfrmInputString;
+class TfrmRunFromLine;
+class TfrmToolpathView;
 
 // The G-code view: the loaded program as a touch-scrolled table of line
 // number, text and the controller's answer, drawn straight from the
@@ -30,6 +32,10 @@ class TfrmGCodeView : public QDialog {
   void SetGCodeSender(TGCodeSender* sender);
   TGCodeSender* GCodeSender = nullptr;
   TfrmInputString* frmInputString = nullptr;
+  // The toolpath view and the question before a run from the selected line,
+  // made by the main screen and handed over with the sender.
+  TfrmToolpathView* frmToolpathView = nullptr;
+  TfrmRunFromLine* frmRunFromLine = nullptr;
 
   // A new program was loaded: an open view shows it at once.
   void ProgramLoaded();
@@ -39,6 +45,12 @@ class TfrmGCodeView : public QDialog {
   void btnDeleteLineClick();
   void btnSaveClick();
   void btnPlayOneClick();
+  // Opens the toolpath view; a touch on the path selects its line here.
+  void btnToolpathClick();
+  // Starts the program at the selected line once the operator has seen and
+  // confirmed what goes before it; refused, with a message, while a program
+  // runs or the controller is not Idle.
+  void btnRunFromHereClick();
 
   // Adds a button to the row below the grid, before Close.
   TPictureButton* AddButton(const QString& name, int picture, std::function<void()> handler);
@@ -51,6 +63,8 @@ class TfrmGCodeView : public QDialog {
   TPictureButton* btnDeleteLine;
   TPictureButton* btnSave;
   TPictureButton* btnPlayOne;
+  TPictureButton* btnToolpath;
+  TPictureButton* btnRunFromHere;
   TPictureButton* btnClose;
 
  protected:

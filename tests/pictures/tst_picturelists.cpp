@@ -13,10 +13,11 @@ const QStringList kLargeNames{
     "128_speed%",      "128_spindel_l",  "128_spindel_r", "128_run",      "128_stop",
     "128_spindel_s",   "128_load_gcode", "128_view_gcode"};
 
-const QStringList kSmallNames{"64_ ",     "64_-",    "64_#",           "64_ok",     "64_cancle",
-                              "64_exit",  "64_edit", "64_push_status", "64_gcode",  "64_delete",
-                              "64_open",  "64_save", "64_play_tool",   "64_play_X", "64_play_Y",
-                              "64_play0", "64_tool", "64_play_Z"};
+const QStringList kSmallNames{"64_ ",         "64_-",      "64_#",        "64_ok",
+                              "64_cancle",    "64_exit",   "64_edit",     "64_push_status",
+                              "64_gcode",     "64_delete", "64_open",     "64_save",
+                              "64_play_tool", "64_play_X", "64_play_Y",   "64_play0",
+                              "64_tool",      "64_play_Z", "64_toolpath", "64_play_here"};
 
 const QStringList kStateNames{"Idle", "Run", "Jog", "Alarm", "hold1", "hold1", "Door"};
 
@@ -240,7 +241,8 @@ void TestPictureLists::missingIconThemeFallsBackToDrawnSymbols() {
     TfrmImageProvider withoutTheme;
     QCOMPARE(TfrmImageProvider::Instance(), &withoutTheme);
     for (const TImageList* list : {&withoutTheme.ilButtons128, &withoutTheme.ilButtons64}) {
-      QCOMPARE(list->Count(), 18);
+      QCOMPARE(list->Count(),
+               list == &withoutTheme.ilButtons128 ? kLargeNames.size() : kSmallNames.size());
       for (int i = 0; i < list->Count(); ++i)
         QVERIFY2(SymbolCoverage(list->Frame(i, 0)) > 0.02, qPrintable(list->Name(i)));
     }

@@ -361,6 +361,66 @@ class TestSenderSim : public QObject {
     QCOMPARE(rig.Sim.Model().OverflowCount(), 0);
   }
 
+  // A program started at line 8 ends as the whole program does: at the
+  // same machine place, in the same modes, with the same lines answered
+  // from line 8 on. By hand: line 8 starts where the arc ends, X-5 Z-20,
+  // and the two incremental moves end at X-7 Z-25 (no offset after the
+  // simulator's start); the modes are G1 G18 G91 with F200, M3 S800 and
+  // flood. Before the restart the machine is moved away in other modes.
+  void runFromALineEndsAsTheWholeProgram() {
+    TSimRig rig(50);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    START_RIG(rig);
+    rig.Load(
+        "G21 G18 G90\nG0 X0 Z0\nM3 S800\nM8\nG1 X-5 F200\nG1 Z-10\nG2 X-5 Z-20 R5\n"
+        "G91\nG1 X-2\nG1 Z-5\n");
+    const QString modes = QStringLiteral("[GC:G1 G54 G18 G21 G91 G94 M3 M8 T0 F200 S800]");
+    auto atRest = [&] {
+      return rig.CNC->PendingCommands.empty() &&
+             rig.Sim.Model().StateText() == QLatin1String("Idle") &&
+             rig.Sim.Model().PlannerBlocks() == 0 && rig.CNC->State == QLatin1String("Idle");
+    };
+    auto programTags = [&] {
+      QStringList tags;
+      for (const QString& tag : rig.OkTags)
+        if (!tag.startsWith(u'#')) tags << tag;
+      rig.OkTags.clear();
+      return tags;
+    };
+    auto reportedModes = [&] {
+      rig.Sender.Log.Clear();
+      rig.Sender.SendUserCommand(QStringLiteral("$G"));
+      auto answer = [&] { return rig.Sender.Log.Lines().filter(QStringLiteral("[GC:")); };
+      QTest::qWaitFor([&] { return !answer().isEmpty(); }, Timeout);
+      return answer().value(0);
+    };
+
+    rig.OkTags.clear();
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(atRest(), Timeout);
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {-7, 0, -25}));
+    QCOMPARE(reportedModes(), modes);
+    const QStringList wholeTail = programTags().mid(8);
+    QCOMPARE(wholeTail, QStringList({"8", "9"}));
+
+    rig.Sender.SendUserCommand(QStringLiteral("G20 G90 G17 G0 X0.1 Z0.2 M5 M9"));
+    QTRY_VERIFY_WITH_TIMEOUT(atRest(), Timeout);
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {2.54, 0, 5.08}));
+    rig.OkTags.clear();
+    const TRunFromLinePlan plan = PlanRunFromLine(rig.Sender.Lines, 8, rig.CNC->CurrentWorkPos().X,
+                                                  rig.Sender.CurrentTool.get());
+    QVERIFY(plan.Notes.isEmpty());
+    QVERIFY(rig.Sender.RunFromLine(plan));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(atRest(), Timeout);
+    QVERIFY(Near(rig.Sim.Model().MachinePos(), {-7, 0, -25}));
+    QCOMPARE(programTags(), wholeTail);
+    QCOMPARE(reportedModes(), modes);
+    QCOMPARE(rig.Sim.Model().LinesReceived().mid(rig.Sim.Model().LinesReceived().size() - 3),
+             QStringList({"G1X-2", "G1Z-5", "$G"}));
+  }
+
   // The reset button of the machine pressed during a dwell: the firmware
   // answers the dwell "ok" before it greets, so the sender hands more lines
   // to the freshly reset controller, which runs them. The message names

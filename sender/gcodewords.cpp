@@ -1,0 +1,85 @@
+#include "gcodewords.h"
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads a number as the controller does: optional sign, digits with at most
+// one point, at least one digit. Advances pos past it.
+bool ReadNumber(const char* text, size_t length, size_t& pos, double& value) {
+  bool negative = false;
+  if (pos < length && (text[pos] == '-' || text[pos] == '+')) negative = text[pos++] == '-';
+  unsigned long long whole = 0;
+  double fraction = 0, scale = 1;
+  int digits = 0;
+  bool point = false;
+  for (; pos < length; ++pos) {
+    const char c = text[pos];
+    if (IsDigit(c)) {
+      ++digits;
+      if (point) {
+        scale *= 0.1;
+        fraction += (c - '0') * scale;
+      } else if (whole < 100000000000000000ULL) {
+        whole = whole * 10 + unsigned(c - '0');
+      } else {
+        return false;  // far beyond any coordinate
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  value = double(whole) + fraction;
+  if (negative) value = -value;
+  return true;
+}
+
+}  // namespace
+
+bool TGCodeWords::Parse(std::string_view text) {
+  Count = 0;
+  ToolLine = false;
+  CleanedLength = 0;
+  // A bracket comment ends at its ')', and the words after it count; ';'
+  // ends the line.
+  bool inComment = false;
+  for (const char c : text) {
+    if (inComment) {
+      inComment = c != ')';
+      continue;
+    }
+    if (c == '(') {
+      inComment = true;
+      continue;
+    }
+    if (c == ';') break;
+    if (c == ' ') continue;
+    if (CleanedLength == MaxCleaned) return false;
+    Cleaned[CleanedLength++] = c;
+    if (c == 'T') ToolLine = true;
+  }
+  if (CleanedLength == 1 && Cleaned[0] == '%') CleanedLength = 0;  // a program's start or end mark
+  // The controller drops control characters (tabs) as it drops spaces.
+  std::array<char, MaxCleaned> letters;
+  size_t length = 0;
+  for (size_t i = 0; i < CleanedLength; ++i) {
+    char c = Cleaned[i];
+    if (static_cast<unsigned char>(c) <= ' ') continue;
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    letters[length++] = c;
+  }
+  size_t pos = 0;
+  while (pos < length) {
+    const char letter = letters[pos++];
+    if (letter < 'A' || letter > 'Z' || Count == MaxWords) return false;
+    double value = 0;
+    if (!ReadNumber(letters.data(), length, pos, value)) return false;
+    Words[Count++] = {letter, value};
+  }
+  return true;
+}

@@ -1,0 +1,28 @@
+// Starting the program at a chosen line.
+#include "gcodesender.h"
+
+#include "cnc.h"
+
+bool TGCodeSender::RunFromLine(const TRunFromLinePlan& plan) {
+  OperatorStarts();
+  if (RefuseRun()) return false;
+  if (plan.Line < 0 || plan.Line >= LineCount()) {
+    Messages.Add(QStringLiteral("GSENDER: LINE %1 IS NOT A LINE OF THE PROGRAM, RUN NOT STARTED")
+                     .arg(plan.Line));
+    return false;
+  }
+  Preamble = plan.Commands();
+  PreambleNext = 0;
+  Messages.Add(QStringLiteral("GSENDER: GCODE RUNNING FROM LINE %1").arg(plan.Line));
+  SetStatus(gcsRun);
+  Streaming = true;
+  RunFailed = false;
+  LastAnsweredLine.clear();
+  ToolChangeState = tcsNone;
+  ToolSync = TToolSync::None;
+  CurrentLine = plan.Line;
+  StartTime = QDateTime::currentDateTime();
+  SingleStep = false;
+  SendNextLines();
+  return true;
+}
