@@ -617,9 +617,9 @@ class TestSenderSim : public QObject {
                           "SENDING STOPPED: CONTINUE SENDS ON, STOP ENDS THE RUN"}));
     if (continueRun) {
       QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
-      QTRY_VERIFY_WITH_TIMEOUT(rig.CNC->PendingCommands.empty() &&
-                                   rig.Sim.Model().StateText() == QLatin1String("Idle"),
-                               Timeout);
+      QTRY_VERIFY_WITH_TIMEOUT(
+          rig.CNC->PendingCommands.empty() && rig.Sim.Model().StateText() == QLatin1String("Idle"),
+          Timeout);
       QCOMPARE(prompts, QStringList({"T1"}));
       QCOMPARE(rig.TakeReceived(),
                QStringList({"G0X-1Z-1", "G0X-2Z-2", "G0X-3Z-3", "G4 P0", "T1", "G0X-4Z-4"}));
