@@ -105,14 +105,8 @@ void TGCodeSender::RunProgram() {
   Preamble.clear();
   PreambleNext = 0;
   Messages.Add(QStringLiteral("GSENDER: GCODE RUNNING"));
-  SetStatus(gcsRun);
-  Streaming = true;
-  RunFailed = false;
-  LastAnsweredLine.clear();
-  ToolChangeState = tcsNone;
-  ToolSync = TToolSync::None;
+  BeginStreaming();
   CurrentLine = 0;
-  StartTime = QDateTime::currentDateTime();
   SingleStep = false;
   SendNextLines();
 }
@@ -122,6 +116,11 @@ void TGCodeSender::RunFromCurrentLine() {
   Preamble.clear();
   PreambleNext = 0;
   OperatorStarts();
+  BeginStreaming();
+  SendNextLines();
+}
+
+void TGCodeSender::BeginStreaming() {
   SetStatus(gcsRun);
   Streaming = true;
   RunFailed = false;
@@ -129,7 +128,6 @@ void TGCodeSender::RunFromCurrentLine() {
   ToolChangeState = tcsNone;
   ToolSync = TToolSync::None;
   StartTime = QDateTime::currentDateTime();
-  SendNextLines();
 }
 
 // ---- The sending pass

@@ -275,6 +275,8 @@ class TGCodeSender {
   void StopMachine();
   void ShowHold();
   bool HoldIsNews() const;
+  // The run's state at its start, before the first line goes out.
+  void BeginStreaming();
   void RunPassTurns();
   void StopRun(const QString& message);
   // Adds the message that stopped a run, or of an error or alarm, and keeps

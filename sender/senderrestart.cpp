@@ -14,14 +14,8 @@ bool TGCodeSender::RunFromLine(const TRunFromLinePlan& plan) {
   Preamble = plan.Commands();
   PreambleNext = 0;
   Messages.Add(QStringLiteral("GSENDER: GCODE RUNNING FROM LINE %1").arg(plan.Line));
-  SetStatus(gcsRun);
-  Streaming = true;
-  RunFailed = false;
-  LastAnsweredLine.clear();
-  ToolChangeState = tcsNone;
-  ToolSync = TToolSync::None;
+  BeginStreaming();
   CurrentLine = plan.Line;
-  StartTime = QDateTime::currentDateTime();
   SingleStep = false;
   SendNextLines();
   return true;
