@@ -59,7 +59,7 @@ void TfrmMain::btnCNCSettingsClick() {
 // stop the run.
 QString TfrmMain::SettingsSaveRefusal() const {
   const TGCodeSenderStatus status = GCodeSender->Status;
-  if (GCodeSender->IsStreaming() || status == gcsRun || status == gcsHold ||
+  if (GCodeSender->ProgramOnMachine() || status == gcsRun || status == gcsHold ||
       status == gcsToolChange)
     return QStringLiteral(
         "SETTINGS NOT SAVED WHILE A PROGRAM RUNS, HOLDS OR WAITS FOR A TOOL CHANGE; "

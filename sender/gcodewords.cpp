@@ -83,3 +83,16 @@ bool TGCodeWords::Parse(std::string_view text) {
   }
   return true;
 }
+
+double DwellSeconds(std::string_view cleaned) {
+  TGCodeWords words;
+  if (!words.Parse(cleaned)) return 0;
+  bool dwell = false;
+  double seconds = 0;
+  for (size_t i = 0; i < words.Count; ++i) {
+    const TGCodeWords::TWord& word = words.Words[i];
+    if (word.Letter == 'G' && CodeTenths(word.Value) == 40) dwell = true;
+    if (word.Letter == 'P') seconds = word.Value;
+  }
+  return dwell && seconds > 0 ? seconds : 0;
+}

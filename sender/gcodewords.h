@@ -37,3 +37,8 @@ struct TGCodeWords {
 inline int CodeTenths(double value) {
   return int(value * 10.0 + (value < 0 ? -0.5 : 0.5));
 }
+
+// Seconds a cleaned line dwells: the P word of a line that holds the word
+// G4 (G04, G4.0); 0 for every other line and for a line that is no
+// sequence of words.
+double DwellSeconds(std::string_view cleaned);

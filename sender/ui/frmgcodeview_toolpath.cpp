@@ -26,7 +26,7 @@ void TfrmGCodeView::btnRunFromHereClick() {
   const qsizetype row = dgGCode->Row();
   if (row < 0 || row >= GCodeSender->LineCount()) return;
   const QString notStarted = QStringLiteral("The program was not started at line %1.").arg(row);
-  if (ProgramBusy(*GCodeSender) || GCodeSender->Status == gcsHold) {
+  if (GCodeSender->ProgramOnMachine() || GCodeSender->Status == gcsHold) {
     ShowPanelError(this, notStarted,
                    QStringLiteral("A program is running, holds or waits for the controller's "
                                   "answers."));

@@ -240,7 +240,7 @@ void TestGCodeView::refusedDuringRun() {
   if (state == "held") rig.Sender.FeedHold();
   if (state == "tool change") {
     rig.Ok();  // the stream waits at the tool line for the second answer
-    QCOMPARE(rig.Sender.ToolChangeState, tcsWaiting);
+    QCOMPARE(rig.Sender.ToolChangeState(), tcsWaiting);
   }
   if (state == "answers due") {
     rig.Sender.ResumeAndStop();
