@@ -201,7 +201,7 @@ void TfrmMain::pbStatusPaint(QPainter& painter) {
 }
 
 void TfrmMain::ShowNoController() {
-  if (CNC && CNC->ConnectionLost) lblStatusSmall->SetText(QStringLiteral("No controller"));
+  if (CNC && CNC->ConnectionLost) lblStatusSmall->SetText(QStringLiteral("Offline"));
   StatusPicture = NoControllerPicture();
   StatusNote.clear();
   NoControllerShown = true;

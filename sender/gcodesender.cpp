@@ -36,9 +36,9 @@ TGCodeSender::TGCodeSender()
   StatusTimer.setInterval(int(TControllerWatch::PollMs));
   QObject::connect(&StatusTimer, &QTimer::timeout, &StatusTimer, [this] { PollStatus(); });
   Stopper.OnHoldPersists = [this] { ShowHold(); };
+  // The notice opens again once the door is closed (Door:0).
   Stopper.OnDoorOpen = [this] {
     Tell(QStringLiteral("GSENDER: THE DOOR IS OPEN: CLOSE IT, THEN TOUCH CONTINUE"));
-    ShowHold();
   };
   Watch.OnAnsweringChange = [this](bool say) {
     if (say)

@@ -330,6 +330,7 @@ class TGCodeSender {
   void StopMachine();
   void FollowMachine();
   void ShowHold();
+  void RaiseHold();
   bool HoldIsNews() const;
   void ToolChangeSettled();
   bool SendToolOffset(const TCNCToolPtr& tool, const QString& command);

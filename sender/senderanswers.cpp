@@ -23,10 +23,9 @@ void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
   Watch.AnswerCame();
   if (!IsProgramTag(tag)) return;
   const TPendingCommand* entry = CNC ? CNC->AnswerBeingHandled() : nullptr;
-  const quint32 run = entry ? entry->Run : Run.Id;
   // A line of the program loaded before this one.
-  if (run < FirstRunOfProgram) return;
-  if (run == Run.Id) Run.LastAnsweredLine = tag;
+  if (entry && entry->Run < FirstRunOfProgram) return;
+  if (!entry || entry->Run == Run.Id) Run.LastAnsweredLine = tag;
   const qsizetype index = FindLine(tag);
   if (index < 0) return;
   Lines[size_t(index)].SetResponse(line);
@@ -177,22 +176,28 @@ bool TGCodeSender::HoldIsNews() const {
 void TGCodeSender::HandleStateChanged() {
   if (!CNC) return;
   const QString& state = CNC->State;
-  // The door stops the machine as a hold does; Continue resumes it.
-  if (Grbl::IsSuspended(state) && state != Grbl::DoorResuming && HoldIsNews()) SetStatus(gcsHold);
+  if (Grbl::IsHold(state) && HoldIsNews()) SetStatus(gcsHold);
+  // Behind the door the machine waits for "~" once the door is closed
+  // (Door:0), also when nothing ran: that is when the operator can go on.
+  // While the door is open (or the machine parks) Continue could do nothing.
+  if (state == Grbl::DoorClosedReady && HoldIsNews()) RaiseHold();
   if (state == Grbl::Alarm) SetStatus(gcsAlarm);
 }
 
-// The hold notice opens from the event loop, not from inside the handling
-// that found the hold persisting, so the controller's input keeps flowing.
+// The hold notice opens (again, when the status is gcsHold already).
+void TGCodeSender::RaiseHold() {
+  if (ToolChange.State() == tcsPrompting || StoppingMachine()) return;
+  if (Status != gcsHold) {
+    SetStatus(gcsHold);
+  } else if (OnSenderStatusChange) {
+    OnSenderStatusChange();
+  }
+}
+
+// From the event loop, not from inside the handling that found the hold
+// persisting, so the controller's input keeps flowing.
 void TGCodeSender::ShowHold() {
-  QTimer::singleShot(0, &StatusTimer, [this] {
-    if (ToolChange.State() == tcsPrompting || StoppingMachine()) return;
-    if (Status != gcsHold) {
-      SetStatus(gcsHold);
-    } else if (OnSenderStatusChange) {
-      OnSenderStatusChange();  // the notice opens again
-    }
-  });
+  QTimer::singleShot(0, &StatusTimer, [this] { RaiseHold(); });
 }
 
 void TGCodeSender::StopMachine() {

@@ -145,9 +145,9 @@ void TGCodeSender::CycleStart() {
     resume = Stopper.Resume();
   }
   if (resume == TMachineStop::TResume::DoorOpen) {
-    // The controller ignores "~" with the door open: the hold stays.
+    // The controller ignores "~" with the door open: the hold stays, and
+    // the notice opens again when the door is closed.
     Tell(QStringLiteral("GSENDER: THE DOOR IS OPEN: CLOSE IT, THEN TOUCH CONTINUE"));
-    ShowHold();
     return;
   }
   if (Run.Streaming()) {

@@ -60,9 +60,11 @@ void MakeIdle(TPanelFixture& panel, const QString& accessories = {}) {
 }  // namespace
 
 // The controller reports the hold as decelerating (Hold:1) or complete
-// (Hold:0) when the operator answers. Continue's "~" and Stop's reset wait
-// for the completed hold: the firmware ignores a resume while decelerating,
-// and a reset then loses the position.
+// (Hold:0) when the operator answers. Continue's "~" waits for the completed
+// hold: the firmware ignores a resume while decelerating. Stop holds again
+// and resets only on a completed hold reported after that: a state read
+// before may be stale (a resume since), and a reset while moving loses the
+// position.
 void TestNotices::holdNotice_data() {
   QTest::addColumn<QString>("answer");
   QTest::addColumn<QString>("state");
@@ -75,13 +77,13 @@ void TestNotices::holdNotice_data() {
       << "continue"
       << "Hold:1" << QByteArray("!") << QByteArray("~") << int(gcsIdle);
   QTest::newRow("stop resets") << "stop"
-                               << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
+                               << "Hold:0" << QByteArray("!!") << QByteArray("\x18") << int(gcsStop);
   QTest::newRow("stop while decelerating")
       << "stop"
-      << "Hold:1" << QByteArray("!") << QByteArray("\x18") << int(gcsStop);
+      << "Hold:1" << QByteArray("!!") << QByteArray("\x18") << int(gcsStop);
   QTest::newRow("closing resets like stop")
       << "close"
-      << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
+      << "Hold:0" << QByteArray("!!") << QByteArray("\x18") << int(gcsStop);
   QTest::newRow("spindle stop keeps the notice open")
       << "spindle"
       << "Hold:0" << QByteArray("!\x9e~") << QByteArray() << int(gcsIdle);

@@ -126,12 +126,13 @@ void TestReadout::machineStates_data() {
                      "+lblZLimit",
                      "-lblDoor",
                      "-lblProbe"};
+  // (A door state opens the hold notice: see the notices' tests.)
   QTest::newRow("work position, door and probe; Y pin never shows")
-      << QStringList{"<Door:1|WPos:10.000,0.000,-5.000|FS:0,0|Pn:YDP>"} << -1
+      << QStringList{"<Idle|WPos:10.000,0.000,-5.000|FS:0,0|Pn:YDP>"} << -1
       << QStringList{"lblXpos=10.000",
                      "lblZPos=-5.000",
                      "lblMPosX=MPos X: 10.000",
-                     "lblStatusSmall=Door:1 (6)",
+                     "lblStatusSmall=Idle (0)",
                      "-lblXLimit",
                      "-lblYLimit",
                      "-lblZLimit",
@@ -158,7 +159,7 @@ void TestReadout::machineStates() {
   TPanelFixture panel;
   panel.Greet();
   if (applyTool >= 0)
-    panel.Main->GCodeSender->ApplyToolOffset(panel.Main->GCodeSender->ToolByNumber(applyTool));
+    panel.Main->GCodeSender->CurrentTool = panel.Main->GCodeSender->ToolByNumber(applyTool);
   panel.Receive(lines);
   for (const QString& item : expected) {
     if (item.startsWith(u'+') || item.startsWith(u'-')) {

@@ -270,31 +270,49 @@ class TestRunState : public QObject {
     QVERIFY(rig.Sender.CurrentTool->ID.isEmpty());
   }
 
-  // Continue behind the door: "~" where the controller takes it (Door:0),
-  // the operator told to close the door where it does not (Door:1), a wait
-  // while the controller parks (Door:2).
+  // Behind the door: while it is open (or the machine parks) nothing can
+  // go on and no notice asks; once it is closed (Door:0) the hold notice
+  // opens and Continue sends "~", which the controller takes there. A
+  // Continue given while the door is open tells the operator to close it.
   void continueBehindTheDoor() {
     TClockedRig rig;
     rig.Load("G1 X10 F100\nG1 X20\n");
     rig.Sender.RunProgram();
-    rig.Report("Door:2");
+    rig.Report("Hold:0");
     QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.Report("Door:1");  // opened while held
     rig.Port.Written.clear();
     rig.Sender.CycleStart();
     QVERIFY(rig.Port.Written.isEmpty());
-    rig.Report("Door:1");
     QCOMPARE(rig.Sender.LastMessage(),
              QStringLiteral("GSENDER: THE DOOR IS OPEN: CLOSE IT, THEN TOUCH CONTINUE"));
-    QTRY_COMPARE(rig.Sender.Status, gcsHold);
-    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.StatusChanges.clear();
+    int notices = 0;
+    rig.Sender.OnSenderStatusChange = [&] { notices += rig.Sender.Status == gcsHold; };
     rig.Report("Door:0");
+    QCOMPARE(notices, 1);  // the notice opens again
     rig.Sender.CycleStart();
     QCOMPARE(rig.Port.Written, QByteArray("~"));
-    // Both lines were handed over before the door opened.
+    // Both lines were handed over before the hold.
     QCOMPARE(rig.Sender.Status, gcsFinish);
     rig.Report("Door:3");
     rig.Report("Run");
     QCOMPARE(rig.Sender.Status, gcsFinish);
+    QCOMPARE(notices, 1);
+  }
+  void doorOpenedWhileRunningAsksOnlyOnceClosed() {
+    TClockedRig rig;
+    rig.Load("G1 X10 F100\nG1 X20\n");
+    rig.Sender.RunProgram();
+    rig.Report("Door:2");
+    rig.Report("Door:1");
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+    rig.Report("Door:0");
+    QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.Port.Written.clear();
+    rig.Sender.CycleStart();
+    QCOMPARE(rig.Port.Written, QByteArray("~"));
   }
 };
 

@@ -836,7 +836,8 @@ class TestStreaming : public QObject {
         << QByteArray("Hold:1") << tcsWaiting << gcsHold;
     QTest::newRow("hold while prompting") << QByteArray("Hold:0") << tcsPrompting << gcsRun;
     QTest::newRow("Alarm") << QByteArray("Alarm") << tcsPrompting << gcsAlarm;
-    QTest::newRow("Door:1") << QByteArray("Door:1") << tcsNone << gcsHold;
+    QTest::newRow("Door:1, open") << QByteArray("Door:1") << tcsNone << gcsRun;
+    QTest::newRow("Door:0, closed, ready") << QByteArray("Door:0") << tcsNone << gcsHold;
     QTest::newRow("Door:3, resuming") << QByteArray("Door:3") << tcsNone << gcsRun;
   }
   void controllerStatesDriveHoldAndAlarm() {
