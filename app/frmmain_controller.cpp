@@ -1,6 +1,7 @@
 // The main screen's way into the controller screens: the settings editor,
 // the terminal and the controller information screen.
 #include "cnc.h"
+#include "grblprotocol.h"
 #include "frmeditsettings.h"
 #include "frmgrblver.h"
 #include "frmmain.h"
@@ -65,7 +66,7 @@ QString TfrmMain::SettingsSaveRefusal() const {
         "SETTINGS NOT SAVED WHILE A PROGRAM RUNS, HOLDS OR WAITS FOR A TOOL CHANGE; "
         "THE CHANGES ARE KEPT FOR THE NEXT SAVE");
   const QString& state = CNC->State;
-  if (!state.isEmpty() && state != QLatin1String("Idle") && state != QLatin1String("Alarm"))
+  if (!state.isEmpty() && state != Grbl::Idle && state != Grbl::Alarm)
     return QStringLiteral(
                "SETTINGS NOT SAVED: THE CONTROLLER IS IN %1, IT TAKES THEM ONLY IN IDLE OR "
                "ALARM; THE CHANGES ARE KEPT FOR THE NEXT SAVE")

@@ -153,13 +153,13 @@ bool TCNC::SendCommand(const QString& line, const QString& tag, quint32 run) {
 }
 
 void TCNC::RequestSettings() {
-  if (State != QLatin1String("Run") && State != QLatin1String("Jog"))
+  if (State != Grbl::Run && State != Grbl::Jog)
     SendLine(QStringLiteral("$$"));
   SettingsPhase = 1;
 }
 
 void TCNC::RequestBuildInfo() {
-  if (State == QLatin1String("Idle") || State == QLatin1String("Alarm"))
+  if (State == Grbl::Idle || State == Grbl::Alarm)
     SendCommand(QStringLiteral("$I"), QStringLiteral("#buildinfo"));
 }
 
@@ -500,10 +500,11 @@ TAxisTriple TCNC::CurrentWorkPos() const {
 }
 
 int TCNC::StateIndex() const {
-  static const char* const states[] = {"Idle", "Run", "Jog", "Alarm", "Hold:0", "Hold:1"};
+  static constexpr QLatin1StringView states[] = {Grbl::Idle,  Grbl::Run,          Grbl::Jog,
+                                                  Grbl::Alarm, Grbl::HoldComplete, Grbl::HoldSlowing};
   for (int i = 0; i < 6; ++i)
-    if (State == QLatin1String(states[i])) return i;
-  return State.contains(QLatin1String("Door")) ? 6 : -1;
+    if (State == states[i]) return i;
+  return Grbl::IsDoor(State) ? 6 : -1;
 }
 
 // ---- Settings ---------------------------------------------------------------

@@ -91,6 +91,12 @@ bool TGCodeSender::RefuseRun() {
     Messages.Add(QStringLiteral("GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE"));
     return true;
   }
+  // After a limit alarm the last report is stale: the controller answers
+  // nothing until it is reset.
+  if (WaitsForReset()) {
+    Messages.Add(QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED"));
+    return true;
+  }
   // The state word stays "Idle" until the next report: a second touch on
   // Run must not start the program again behind the first.
   if (Status == gcsRun || Status == gcsHold || Status == gcsToolChange || Run.Streaming()) {

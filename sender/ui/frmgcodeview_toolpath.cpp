@@ -1,6 +1,7 @@
 // The G-code view's part in the toolpath view and in runs from the
 // selected line.
 #include "cnc.h"
+#include "grblprotocol.h"
 #include "drawgrid.h"
 #include "frmgcodeview.h"
 #include "frmrunfromline.h"
@@ -33,7 +34,7 @@ void TfrmGCodeView::btnRunFromHereClick() {
     return;
   }
   const TCNC& cnc = *GCodeSender->CNC;
-  if (cnc.State != QLatin1String("Idle")) {
+  if (cnc.State != Grbl::Idle) {
     ShowPanelError(this, notStarted,
                    QStringLiteral("The controller is %1; a program starts only when it is Idle.")
                        .arg(cnc.State.isEmpty() ? QStringLiteral("not answering") : cnc.State));

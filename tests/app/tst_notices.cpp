@@ -39,6 +39,7 @@ class TestNotices : public QObject {
   void messageThatStoppedTheRunStaysShown();
   void lostConnectionClosesSendingNotices_data();
   void lostConnectionClosesSendingNotices();
+  void lostConnectionDuringToolPromptShowsTheLoss();
   void windowsShowTheirTitle();
   void panelBesideReadout();
   void dragByLabel();
@@ -444,6 +445,39 @@ void TestNotices::lostConnectionClosesSendingNotices() {
   panel.Main->GCodeSender->CycleStart();
   QVERIFY(panel.TakeWritten().isEmpty());
   QVERIFY(panel.Main->CNC->PendingCommands.empty());
+}
+
+// The port goes while the operator looks at the tool-change prompt of a
+// run: the loss is what the panel shows, not a hold and not an abandoned
+// tool change.
+void TestNotices::lostConnectionDuringToolPromptShowsTheLoss() {
+  TPanelFixture panel;
+  MakeIdle(panel);
+  const QString program = panel.Folder.filePath(QStringLiteral("part.nc"));
+  {
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("G0 X1\nT2 M6\nG0 X2\n");
+  }
+  panel.Main->LoadGCodeFile(program);
+  bool prompted = false;
+  AnswerNextModal([&](QWidget* modal) {
+    prompted = modal == panel.Main->frmToolChange;
+    panel.Receive({"<Hold:0|MPos:0,0,0|FS:0,0>"});
+    panel.Port->Lose(QStringLiteral("device removed"));
+  });
+  panel.Main->btnRunGCodeClick();
+  panel.Receive({"ok"});  // the first line
+  QCOMPARE(panel.TakeWritten(), QByteArray("G0X1\nG4 P0\n"));
+  panel.Receive({"ok"});  // the planner is empty
+  QCOMPARE(panel.TakeWritten(), QByteArray("?"));
+  panel.Receive({"<Idle|MPos:1,0,0|FS:0,0>"});
+  QVERIFY(prompted);
+  QVERIFY2(panel.Main->lblError->text().contains(QStringLiteral("CONNECTION")),
+           qPrintable(panel.Main->lblError->text()));
+  QVERIFY(!panel.Main->lblError->text().contains(QStringLiteral("TOOLCHANGE")));
+  QCOMPARE(panel.Main->lblStatusSmall->text(), QStringLiteral("Offline"));
+  QCOMPARE(panel.Main->GCodeSender->CurrentTool, panel.Main->GCodeSender->NoTool);
 }
 
 void TestNotices::windowsShowTheirTitle() {

@@ -335,10 +335,11 @@ void TestReadout::versionBarFollowsTheLink() {
   // Why, in words, in the operator messages under the progress line.
   QVERIFY(main.GCodeSender->Messages.All().join('\n').contains("/dev/ttyFAKE0: device removed"));
   QVERIFY(!main.lblError->text().isEmpty());
-  // The last values stay readable; the picture says there is no controller.
+  // The last values stay readable; the picture and the corner say there is
+  // no controller (its last state word would be stale).
   QCOMPARE(main.lblXpos->text(), QStringLiteral("1.000"));
   QCOMPARE(main.lblZPos->text(), QStringLiteral("2.000"));
-  QCOMPARE(main.lblStatusSmall->text(), QStringLiteral("Run (1)"));
+  QCOMPARE(main.lblStatusSmall->text(), QStringLiteral("Offline"));
   QVERIFY(main.StatusPicture == NoControllerPicture());
 
   panel.Port->CanOpen = false;

@@ -146,6 +146,13 @@ class TestRunState : public QObject {
     QVERIFY(!rig.Sender.ControllerSilent());
     for (const QString& message : rig.Sender.Messages.All())
       QVERIFY2(!message.contains(QStringLiteral("NOT ANSWERING")), qPrintable(message));
+    // The last report before the alarm said Idle; that is stale now.
+    QCOMPARE(rig.CNC.State, QStringLiteral("Idle"));
+    rig.Port.Written.clear();
+    rig.Sender.RunProgram();
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Messages.Last(),
+             QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED"));
     rig.Sender.SoftReset();
     rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n");
     rig.Report("Alarm");
