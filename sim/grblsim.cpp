@@ -435,11 +435,12 @@ void TImpl::RunGcode(bool jog) {
 void TImpl::ApplyPlan() {
   const bool spindleChanged = m_plan.SpindleChanged;
   const bool coolantChanged = m_plan.CoolantChanged;
+  const TVec3 parserBefore = m_gc.Position;
   m_gc = m_plan.Next;
   if (m_plan.ParamsChanged) m_params = m_plan.NextParams;
   if (m_plan.Probe && ProbeTouching()) {
-    // Touching before the cycle starts.
-    m_gc.Position = m_pos;
+    // Touching before the cycle starts: the parser stays where it was.
+    m_gc.Position = parserBefore;
     RaiseAlarm(4);
     Answer(0);
     return;
@@ -541,8 +542,8 @@ void TGrblSim::PowerUp() {
   d->FlushPlanner();
   d->m_decel = false;
   d->m_speed = 0;
-  d->m_pos = TVec3{};
-  d->m_plannerPos = TVec3{};
+  d->m_steps = TSteps{};
+  d->m_plannerSteps = TSteps{};
   d->m_state = d->m_settings.HomingEnabled() ? TImpl::State::Alarm : TImpl::State::Idle;
   d->m_rt = 0;
   d->m_out.clear();
@@ -638,12 +639,12 @@ QString TGrblSim::StateText() const {
 }
 std::array<double, 3> TGrblSim::MachinePos() const {
   d->Step();
-  return d->StepPos();
+  return d->MachinePos();
 }
 std::array<double, 3> TGrblSim::WorkPos() const {
   d->Step();
   const TVec3 wco = d->WorkOffset();
-  const TVec3 pos = d->StepPos();
+  const TVec3 pos = d->MachinePos();
   return {pos[0] - wco[0], pos[1] - wco[1], pos[2] - wco[2]};
 }
 std::array<double, 3> TGrblSim::WorkOffset() const {

@@ -5,11 +5,15 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <array>
+#include <cstdint>
 #include <deque>
 
 #include "gcodeinterp.h"
 #include "grblsim.h"
 #include "simsettings.h"
+
+// A position in motor steps per axis, as the firmware counts it.
+using TSteps = std::array<std::int32_t, 3>;
 
 class TGrblSim::TImpl {
  public:
@@ -46,8 +50,8 @@ class TGrblSim::TImpl {
   enum class BlockKind { Feed, Rapid, Jog, Homing, Probe };
 
   struct TBlock {
-    TVec3 Start;
-    TVec3 Target;
+    TSteps Start;
+    TSteps Target;
     double Length;     // mm
     double Done;       // mm
     double Rate;       // mm/min: programmed feed, or the homing rate
@@ -83,7 +87,10 @@ class TGrblSim::TImpl {
   // --- simmotion.cpp: planner, motion, realtime, states, alarms
   void AdvanceMotion(double seconds);
   void FollowHead();
-  TVec3 StepPos() const;  // the position in whole steps, as the firmware counts it
+  TSteps ToSteps(const TVec3& mm) const;  // the nearest whole steps, as the planner rounds
+  TVec3 ToMm(const TSteps& steps) const;
+  TVec3 MachinePos() const { return ToMm(m_steps); }
+  void SyncParserPosition();  // the parser's position from the steps
   bool PlannerFull() const { return m_blockCount >= kPlannerSize; }
   bool PushBlock(const TVec3& target, double rate, BlockKind kind);
   void PopBlock();
@@ -186,8 +193,8 @@ class TGrblSim::TImpl {
   bool m_doorRestoring = false;
   double m_restoreUntil = 0;  // simulated seconds
   bool m_pausedByM0 = false;
-  TVec3 m_pos{};         // machine position, mm
-  TVec3 m_plannerPos{};  // end of the last planned block
+  TSteps m_steps{};         // machine position
+  TSteps m_plannerSteps{};  // end of the last planned block
   std::array<TBlock, kPlannerSize> m_blocks{};
   int m_blockHead = 0;
   int m_blockCount = 0;

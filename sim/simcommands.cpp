@@ -74,7 +74,7 @@ void TImpl::ReportStatus() {
   const bool busy = m_state == State::Homing || m_state == State::Run || m_state == State::Hold ||
                     m_state == State::Jog || m_state == State::Door;
   const TVec3 wco = WorkOffset();
-  const TVec3 pos = StepPos();
+  const TVec3 pos = MachinePos();
   m_out += '<';
   m_out += StateText().toLatin1();
   if (m_settings.ReportMachinePos()) {

@@ -1,5 +1,6 @@
 // Planner, motion in simulated time, real-time commands, states and alarms.
 
+#include <algorithm>
 #include <cmath>
 
 #include "grblsimimpl.h"
@@ -10,23 +11,43 @@ namespace {
 constexpr double kSpindleRestoreSec = 4.0;  // door: spindle spin-up before resuming
 }
 
+// The firmware's planner works in whole steps: each target is rounded to the
+// nearest step (in single precision, as the firmware computes it), and a move
+// that makes no step is dropped.
+TSteps TImpl::ToSteps(const TVec3& mm) const {
+  TSteps steps{};
+  for (size_t i = 0; i < 3; ++i) {
+    const float perMm = float(m_settings.StepsPerMm(int(i)));
+    steps[i] = perMm > 0 ? std::int32_t(std::lround(float(mm[i]) * perMm)) : 0;
+  }
+  return steps;
+}
+
+TVec3 TImpl::ToMm(const TSteps& steps) const {
+  TVec3 mm{};
+  for (size_t i = 0; i < 3; ++i) {
+    const double perMm = m_settings.StepsPerMm(int(i));
+    mm[i] = perMm > 0 ? steps[i] / perMm : 0;
+  }
+  return mm;
+}
+
+void TImpl::SyncParserPosition() {
+  m_gc.Position = MachinePos();
+}
+
 bool TImpl::PushBlock(const TVec3& target, double rate, BlockKind kind) {
   TBlock block{};
-  block.Start = m_plannerPos;
-  double sum = 0;
-  for (int i = 0; i < 3; ++i) {
-    const double steps = m_settings.StepsPerMm(i);
-    const double t = steps > 0 ? std::round(target[size_t(i)] * steps) / steps : target[size_t(i)];
-    block.Target[size_t(i)] = t;
-    const double delta = t - block.Start[size_t(i)];
-    sum += delta * delta;
-  }
-  block.Length = std::sqrt(sum);
-  if (block.Length < 1e-9) return false;  // no step to take
+  block.Start = m_plannerSteps;
+  block.Target = ToSteps(target);
+  if (block.Target == block.Start) return false;  // no step to take
+  const TVec3 delta = ToMm({block.Target[0] - block.Start[0], block.Target[1] - block.Start[1],
+                            block.Target[2] - block.Start[2]});
+  block.Length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
   block.AxisLimit = 1e30;
   block.Accel = 1e30;
   for (int i = 0; i < 3; ++i) {
-    const double unit = std::fabs(block.Target[size_t(i)] - block.Start[size_t(i)]) / block.Length;
+    const double unit = std::fabs(delta[size_t(i)]) / block.Length;
     if (unit < 1e-12) continue;
     block.AxisLimit = std::min(block.AxisLimit, m_settings.MaxRate(i) / unit);
     block.Accel = std::min(block.Accel, m_settings.Acceleration(i) / unit);
@@ -36,12 +57,12 @@ bool TImpl::PushBlock(const TVec3& target, double rate, BlockKind kind) {
   block.Kind = kind;
   m_blocks[size_t((m_blockHead + m_blockCount) % kPlannerSize)] = block;
   ++m_blockCount;
-  m_plannerPos = block.Target;
+  m_plannerSteps = block.Target;
   return true;
 }
 
 void TImpl::PopBlock() {
-  m_pos = Head().Target;
+  m_steps = Head().Target;
   m_blockHead = (m_blockHead + 1) % kPlannerSize;
   --m_blockCount;
 }
@@ -49,7 +70,7 @@ void TImpl::PopBlock() {
 void TImpl::FlushPlanner() {
   m_blockCount = 0;
   m_blockHead = 0;
-  m_plannerPos = m_pos;
+  m_plannerSteps = m_steps;
 }
 
 double TImpl::BlockSpeed(const TBlock& block) const {
@@ -96,21 +117,22 @@ void TImpl::CycleStop() {
   }
 }
 
-TVec3 TImpl::StepPos() const {
-  TVec3 pos = m_pos;
-  for (int i = 0; i < 3; ++i) {
-    const double steps = m_settings.StepsPerMm(i);
-    if (steps > 0) pos[size_t(i)] = std::round(pos[size_t(i)] * steps) / steps;
-  }
-  return pos;
-}
-
-// The position along the running block.
+// The position along the running block, as the firmware's Bresenham stepping
+// has it: the axis with the most steps has made the whole steps of the
+// distance done (a step is made once its distance is covered), the others
+// follow in proportion, rounded.
 void TImpl::FollowHead() {
   const TBlock& head = Head();
-  const double f = head.Done / head.Length;
-  for (int i = 0; i < 3; ++i)
-    m_pos[size_t(i)] = head.Start[size_t(i)] + (head.Target[size_t(i)] - head.Start[size_t(i)]) * f;
+  std::int64_t events = 0;
+  for (size_t i = 0; i < 3; ++i)
+    events = std::max<std::int64_t>(events, std::abs(head.Target[i] - head.Start[i]));
+  const auto done = std::clamp<std::int64_t>(
+      std::int64_t(std::floor(head.Done / head.Length * double(events) + 1e-6)), 0, events);
+  for (size_t i = 0; i < 3; ++i) {
+    const std::int64_t delta = head.Target[i] - head.Start[i];
+    const std::int64_t made = (done * std::abs(delta) + events / 2) / events;
+    m_steps[i] = head.Start[i] + std::int32_t(delta < 0 ? -made : made);
+  }
 }
 
 void TImpl::AdvanceMotion(double seconds) {
@@ -188,23 +210,20 @@ void TImpl::StartDecel() {
 void TImpl::DecelDone() {
   m_decel = false;
   m_speed = 0;
-  m_pos = StepPos();  // the motors stop on a step
   if (m_blockCount > 0) {
-    // The rest of the running block starts from that step.
+    // The rest of the running block starts from the step the motors stopped on.
     TBlock& head = Head();
-    head.Start = m_pos;
-    double sum = 0;
-    for (int i = 0; i < 3; ++i)
-      sum +=
-          (head.Target[size_t(i)] - m_pos[size_t(i)]) * (head.Target[size_t(i)] - m_pos[size_t(i)]);
-    head.Length = std::sqrt(sum);
+    head.Start = m_steps;
+    const TVec3 rest = ToMm(
+        {head.Target[0] - m_steps[0], head.Target[1] - m_steps[1], head.Target[2] - m_steps[2]});
+    head.Length = std::sqrt(rest[0] * rest[0] + rest[1] * rest[1] + rest[2] * rest[2]);
     head.Done = 0;
-    if (head.Length < 1e-9) PopBlock();
+    if (head.Start == head.Target) PopBlock();
   }
   if (m_jogCancel) {
     m_jogCancel = false;
     FlushPlanner();
-    m_gc.Position = m_pos;
+    SyncParserPosition();
     m_state = m_state == State::Door ? State::Door : State::Idle;
     if (m_state != State::Door) return;
   }
@@ -449,7 +468,7 @@ void TImpl::Reinitialize() {
   m_rt = 0;
   m_gc = TGcState{};
   m_gc.CoordSystem = m_params.Coord[0];
-  m_gc.Position = m_pos;
+  SyncParserPosition();
   m_feedOvr = m_rapidOvr = m_spindleOvr = 100;
   m_spindleStop = 0;
   m_probePos = TVec3{};
@@ -518,7 +537,7 @@ void TImpl::NextHomingPhase() {
     const int cycle = m_homingPhase / 4;  // 0: Z, 1: X and Y
     const int step = m_homingPhase % 4;   // seek, pull off, locate, pull off
     ++m_homingPhase;
-    TVec3 target = m_pos;
+    TVec3 target = MachinePos();
     double rate = seek;
     for (int axis = 0; axis < 3; ++axis) {
       const bool inCycle = cycle == 0 ? axis == 2 : axis != 2;
@@ -542,10 +561,10 @@ void TImpl::NextHomingPhase() {
     }
     if (PushBlock(target, rate, BlockKind::Homing)) return;
   }
-  // Done: the position is set from the switches.
-  for (int axis = 0; axis < 3; ++axis) m_pos[size_t(axis)] = homed(axis);
-  m_plannerPos = m_pos;
-  m_gc.Position = m_pos;
+  // Done: the position is set from the switches, and planner and parser follow.
+  m_steps = ToSteps({homed(0), homed(1), homed(2)});
+  FlushPlanner();
+  SyncParserPosition();
   m_state = State::Idle;
   m_speed = 0;
   m_wait = Wait::None;
@@ -591,10 +610,12 @@ bool TImpl::ProbeTouching() const {
 
 void TImpl::EndProbe(bool contact) {
   if (contact) {
-    m_probePos = StepPos();
+    // The parser takes the position the machine stopped at; without contact
+    // it keeps the probe's target.
+    m_probePos = MachinePos();
     m_probeOk = true;
-    m_pos = m_probePos;
     FlushPlanner();
+    SyncParserPosition();
     m_decel = false;
     m_speed = 0;
     if (m_state == State::Run) m_state = State::Idle;
@@ -603,9 +624,8 @@ void TImpl::EndProbe(bool contact) {
     if (m_plan.Probe == 382 || m_plan.Probe == 384)
       RaiseAlarm(5);
     else
-      m_probePos = StepPos();
+      m_probePos = MachinePos();
   }
-  m_gc.Position = m_pos;
   m_out += "[PRB:";
   AppendAxes(m_probePos);
   m_out += m_probeOk ? ":1]\r\n" : ":0]\r\n";

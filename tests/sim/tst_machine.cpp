@@ -135,15 +135,17 @@ void TestSimMachine::characterCountingNeverOverflows() {
 
 void TestSimMachine::holdAndResume() {
   TSimFixture f;
-  f.Send("G1 X-20 F300\n");  // 5 mm/s, $120 10 mm/s²: 0.5 s and 1.25 mm to stop, on a step
+  // 5 mm/s, $120 10 mm/s²: 0.5 s and 1.25 mm to stop, at X-6.25 (step 1562.5): the
+  // motors stop after step 1562.
+  f.Send("G1 X-20 F300\n");
   f.Wait(1000);
   f.Send("!");
   QCOMPARE(StateOf(f.Status()), QByteArray("Hold:1"));
   f.Wait(600);
   const QByteArray held = f.Status();
-  QVERIFY2(held.startsWith("<Hold:0|MPos:-6.252,0.000,0.000|FS:0,0"), held);
+  QVERIFY2(held.startsWith("<Hold:0|MPos:-6.248,0.000,0.000|FS:0,0"), held);
   f.Wait(1000);
-  QVERIFY(f.Status().startsWith("<Hold:0|MPos:-6.252,"));
+  QVERIFY(f.Status().startsWith("<Hold:0|MPos:-6.248,"));
   // Lines are still taken while holding.
   QCOMPARE(f.Send("G1 X-21\n"), QByteArray("ok\r\n"));
   f.Send("~");
@@ -188,7 +190,7 @@ void TestSimMachine::softResetInHoldKeepsPosition() {
   // The G92 waits for the motion to end: the abort answers it.
   QCOMPARE(f.Send("\x18"), QByteArray("ok\r\n" + kGreeting));
   const QByteArray report = f.Status();
-  QVERIFY2(report.startsWith("<Idle|MPos:-6.252,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>"),
+  QVERIFY2(report.startsWith("<Idle|MPos:-6.248,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>"),
            report);
   QVERIFY(f.Status().contains("|Ov:100,100,100"));  // overrides back to 100
 }
@@ -255,14 +257,14 @@ void TestSimMachine::jogCancel() {
   QCOMPARE(StateOf(f.Status()), QByteArray("Jog"));  // slowing down
   f.Wait(600);
   const QByteArray stopped = f.Status();
-  QVERIFY2(stopped.startsWith("<Idle|MPos:-6.252,"), stopped);  // 1.25 mm to stop
+  QVERIFY2(stopped.startsWith("<Idle|MPos:-6.248,"), stopped);  // 1.25 mm to stop
   f.Wait(3000);
-  QVERIFY(f.Status().startsWith("<Idle|MPos:-6.252,"));  // the queued jog was dropped
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-6.248,"));  // the queued jog was dropped
   // The next G-code starts from where the machine stopped.
   f.Send("G91 G0 X-1\n");
   f.Wait(500);
   const QByteArray after = f.Status();
-  QVERIFY2(after.startsWith("<Idle|MPos:-7.252,"), after);
+  QVERIFY2(after.startsWith("<Idle|MPos:-7.248,"), after);
 }
 
 void TestSimMachine::overrides_data() {
@@ -373,7 +375,7 @@ void TestSimMachine::doorStopsAndResumes() {
   QCOMPARE(StateOf(f.Status()), QByteArray("Door:2"));
   f.Wait(600);
   const QByteArray open = f.Status();
-  QVERIFY2(open.startsWith("<Door:1|MPos:-4.252,0.000,0.000|FS:0,0|Pn:D"), open);
+  QVERIFY2(open.startsWith("<Door:1|MPos:-4.248,0.000,0.000|FS:0,0|Pn:D"), open);
   f.Send("~");
   QCOMPARE(StateOf(f.Status()), QByteArray("Door:1"));  // ignored while open
   f.Sim.SetPins("");
@@ -382,7 +384,7 @@ void TestSimMachine::doorStopsAndResumes() {
   QCOMPARE(StateOf(f.Status()), QByteArray("Door:3"));  // spindle spins up
   f.Wait(4100);
   const QByteArray resumed = f.Status();
-  QVERIFY2(resumed.startsWith("<Run|MPos:-4.752,0.000,0.000|FS:300,1000"), resumed);
+  QVERIFY2(resumed.startsWith("<Run|MPos:-4.748,0.000,0.000|FS:300,1000"), resumed);
   f.Wait(3300);
   QVERIFY(f.Status().startsWith("<Idle|MPos:-20.000,"));
 }
