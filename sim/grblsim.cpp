@@ -348,6 +348,7 @@ void TImpl::Pump() {
         continue;
       case Wait::Pause:
       case Wait::Homing:
+      case Wait::SoftLimit:
         return;
     }
   }
@@ -467,7 +468,7 @@ bool TImpl::PushMoves() {
     if (!m_plan.Jog && m_settings.SoftLimits()) {
       for (int i = 0; i < 3; ++i) {
         if (move.Target[size_t(i)] > 0 || move.Target[size_t(i)] < -m_settings.MaxTravel(i)) {
-          RaiseAlarm(2);
+          SoftLimit();
           return false;
         }
       }

@@ -23,7 +23,18 @@ class TGrblSim::TImpl {
 
   enum class State { Idle, Alarm, Check, Homing, Run, Hold, Jog, Door, Sleep };
   // What the main loop is busy with; lines are taken only in None.
-  enum class Wait { None, Work, SyncBefore, Dwell, Planner, SyncAfter, Pause, Homing, Probe };
+  enum class Wait {
+    None,
+    Work,
+    SyncBefore,
+    Dwell,
+    Planner,
+    SyncAfter,
+    Pause,
+    Homing,
+    Probe,
+    SoftLimit,  // the machine stops before the soft-limit alarm
+  };
   enum Rt : unsigned {
     rtStatus = 1u << 0,
     rtCycleStart = 1u << 1,
@@ -115,6 +126,7 @@ class TGrblSim::TImpl {
   void SoftReset();
   void Reinitialize();
   void RaiseAlarm(int code);
+  void SoftLimit();
   void StartHoming();
   void NextHomingPhase();
   void SetPins(const QString& letters);
@@ -188,8 +200,9 @@ class TGrblSim::TImpl {
   bool m_holdComplete = false;  // Hold:0, or the door's retract done
   bool m_jogCancel = false;     // the stop is a jog cancel: shows Jog, ends Idle
   bool m_decel = false;
-  double m_speed = 0;  // mm/min, actual
-  bool m_critical = false;
+  double m_speed = 0;        // mm/min, actual
+  bool m_critical = false;   // after a limit alarm: deaf and dumb until a reset
+  bool m_softLimit = false;  // stopping for a soft-limit alarm
   bool m_doorRestoring = false;
   double m_restoreUntil = 0;  // simulated seconds
   bool m_pausedByM0 = false;

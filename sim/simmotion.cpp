@@ -220,6 +220,11 @@ void TImpl::DecelDone() {
     head.Done = 0;
     if (head.Start == head.Target) PopBlock();
   }
+  if (m_softLimit) {
+    m_softLimit = false;
+    RaiseAlarm(2);
+    return;
+  }
   if (m_jogCancel) {
     m_jogCancel = false;
     FlushPlanner();
@@ -458,6 +463,7 @@ void TImpl::Reinitialize() {
   m_decel = false;
   m_speed = 0;
   m_jogCancel = false;
+  m_softLimit = false;
   m_holdComplete = false;
   m_doorRestoring = false;
   m_pausedByM0 = false;
@@ -505,14 +511,26 @@ void TImpl::RaiseAlarm(int code) {
   m_out += "\r\n";
   if (code == 4 || code == 5) return;  // probing: no reset follows
   if (code == 1 || code == 2) {
-    // A limit: everything is ignored until a reset.
+    // A limit: nothing is heard or answered until a reset, "?" included.
+    // The line being carried out returns at that reset and is answered then.
     Message("Reset to continue");
     m_critical = true;
     m_wait = Wait::None;
-    m_lineActive = false;
     return;
   }
   Reinitialize();
+}
+
+// A move beyond the soft limits: a running machine first stops as in a feed
+// hold, so that its position is kept; then ALARM:2.
+void TImpl::SoftLimit() {
+  if (m_state != State::Run) {
+    RaiseAlarm(2);
+    return;
+  }
+  m_softLimit = true;
+  m_wait = Wait::SoftLimit;
+  FeedHoldRequest();
 }
 
 // Homing: Z first, then X and Y together; each seeks its switch, pulls off,

@@ -31,7 +31,10 @@ class TestSimMachine : public QObject {
   void overrides_data();
   void overrides();
   void spindleStopOnlyInHold();
-  void hardLimitNeedsReset();
+  void limitAlarmSilentUntilReset_data();
+  void limitAlarmSilentUntilReset();
+  void softLimitStopsBeforeTheAlarm();
+  void limitInputOnlyShowsWithoutHardLimits();
   void homingCycle();
   void faults();
   void doorStopsAndResumes();
@@ -308,21 +311,93 @@ void TestSimMachine::spindleStopOnlyInHold() {
   QVERIFY(f.Status().startsWith("<Idle|MPos:0.000,0.000,0.000|FS:0,500|Ov:100,100,100|A:S>"));
 }
 
-void TestSimMachine::hardLimitNeedsReset() {
+// A hard or soft limit: ALARM:1 or 2 and "Reset to continue", then nothing
+// at all until 0x18: no report, no answer, no real-time byte or input acts.
+// The reset answers the line that was being carried out, greets and stays
+// in Alarm; the position is kept.
+void TestSimMachine::limitAlarmSilentUntilReset_data() {
+  QTest::addColumn<QByteArray>("setup");
+  QTest::addColumn<int>("waitMs");       // before the trigger
+  QTest::addColumn<QString>("pins");     // triggered inputs
+  QTest::addColumn<QByteArray>("line");  // or the line that sets it off
+  QTest::addColumn<QByteArray>("alarm");
+  QTest::addColumn<QByteArray>("atReset");  // before the greeting
+  QTest::addColumn<QByteArray>("position");
+
+  const QByteArray hard = "ALARM:1\r\n[MSG:Reset to continue]\r\n";
+  const QByteArray soft = "ALARM:2\r\n[MSG:Reset to continue]\r\n";
+  // 5 mm/s for 0.6 s: 3 mm.
+  QTest::newRow("hard limit while moving")
+      << QByteArray("$21=1\nG1 X-20 F300\n") << 600 << QStringLiteral("X") << QByteArray() << hard
+      << QByteArray() << QByteArray("-3.000");
+  // 1 mm/s for 0.6 s; the 16th line waits for room in the planner.
+  QByteArray full = "$21=1\nF60\n";
+  for (int i = 1; i <= 16; ++i) full += "G1 X-" + QByteArray::number(i) + "\n";
+  QTest::newRow("hard limit while a line waits")
+      << full << 600 << QStringLiteral("Z") << QByteArray() << hard << QByteArray("ok\r\n")
+      << QByteArray("-0.600");
+  QTest::newRow("soft limit at rest")
+      << QByteArray("$22=1\n$20=1\n") << 0 << QString() << QByteArray("G0 X1\n") << soft
+      << QByteArray("ok\r\n") << QByteArray("0.000");
+  // 5 mm/s for 1 s, then 1.25 mm to stop, the motors stop after
+  // step 1562.
+  QTest::newRow("soft limit while moving stops first")
+      << QByteArray("$22=1\n$20=1\nG1 X-20 F300\n") << 1000 << QString() << QByteArray("G1 X1\n")
+      << soft << QByteArray("ok\r\n") << QByteArray("-6.248");
+}
+
+void TestSimMachine::limitAlarmSilentUntilReset() {
+  QFETCH(QByteArray, setup);
+  QFETCH(int, waitMs);
+  QFETCH(QString, pins);
+  QFETCH(QByteArray, line);
+  QFETCH(QByteArray, alarm);
+  QFETCH(QByteArray, atReset);
+  QFETCH(QByteArray, position);
   TSimFixture f;
-  f.Send("$21=1\nG1 X-20 F300\n");
-  f.Wait(600);
-  f.Sim.SetPins("X");
-  QCOMPARE(f.Take(), QByteArray("ALARM:1\r\n[MSG:Reset to continue]\r\n"));
-  QCOMPARE(f.Status(), QByteArray());  // silence, even for "?"
-  QCOMPARE(f.Send("$X\n"), QByteArray());
-  QCOMPARE(f.Send("\x18"), QByteArray(kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
-  QVERIFY(f.Status().startsWith("<Alarm|MPos:-3.000,0.000,0.000|FS:0,0|Pn:X|"));
-  // With hard limits off a limit input only shows.
-  TSimFixture g;
-  g.Sim.SetPins("Z");
-  QCOMPARE(g.Take(), QByteArray());
-  QVERIFY(g.Status().startsWith("<Idle|MPos:0.000,0.000,0.000|FS:0,0|Pn:Z|"));
+  f.Send(setup);
+  f.Wait(waitMs);
+  f.Sim.SetPins(pins);
+  f.Sim.Feed(line);
+  QCOMPARE(f.Wait(1000), alarm);
+  const QList<QByteArray> ignored = {"?",    "$X\n", "G0 X-2\n", "~",    "!",    "\x84", "\x85",
+                                     "\x91", "\x9A", "\x9E",     "\xA0", "$$\n", "\n",   "?"};
+  for (const QByteArray& bytes : ignored) QCOMPARE(f.Send(bytes), QByteArray());
+  f.Sim.SetPins(pins + QStringLiteral("XDHS"));
+  QCOMPARE(f.Wait(3000), QByteArray());
+  f.Sim.SetPins(pins);
+  QCOMPARE(f.Send("\x18"), atReset + kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n");
+  const QByteArray report = f.Status();
+  QVERIFY2(report.startsWith("<Alarm|MPos:" + position + ",0.000,0.000|FS:0,0|"), report);
+  QCOMPARE(f.Sim.FeedOverride(), 100);
+  QCOMPARE(f.Sim.Flood(), false);
+  // What came during the silence is gone.
+  QCOMPARE(f.Send("$X\n"), QByteArray("[MSG:Caution: Unlocked]\r\nok\r\n"));
+  f.Wait(3000);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:" + position + ","));
+}
+
+// While the soft-limit stop slows the machine, reports still come; the
+// machine stops where a feed hold would.
+void TestSimMachine::softLimitStopsBeforeTheAlarm() {
+  TSimFixture f;
+  f.Send("$22=1\n$20=1\nG1 X-20 F300\n");
+  f.Wait(1000);
+  QCOMPARE(f.Send("G1 X1\n"), QByteArray());
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:1"));
+  f.Send("~");  // not while it stops
+  f.Wait(200);
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:1"));
+  QCOMPARE(f.Wait(400), QByteArray("ALARM:2\r\n[MSG:Reset to continue]\r\n"));
+  QCOMPARE(f.Status(), QByteArray());
+}
+
+// With hard limits off a limit input only shows.
+void TestSimMachine::limitInputOnlyShowsWithoutHardLimits() {
+  TSimFixture f;
+  f.Sim.SetPins("Z");
+  QCOMPARE(f.Take(), QByteArray());
+  QVERIFY(f.Status().startsWith("<Idle|MPos:0.000,0.000,0.000|FS:0,0|Pn:Z|"));
 }
 
 void TestSimMachine::homingCycle() {
