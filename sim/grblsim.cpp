@@ -227,6 +227,7 @@ double TImpl::NextDeadline() const {
   if (m_wait == Wait::Work) consider(m_workUntil);
   if (m_wait == Wait::Dwell) consider(simToReal(m_dwellUntil - m_simNow));
   if (m_doorRestoring) consider(simToReal(m_restoreUntil - m_simNow));
+  if (m_coolantRestorePending) consider(simToReal(m_coolantRestoreAt - m_simNow));
   if (m_blockCount > 0 && Moving()) {
     const TBlock& head = Head();
     const double remaining = head.Length - head.Done;

@@ -119,11 +119,16 @@ class TGrblSim::TImpl {
   void CycleStartRequest();
   void FeedHoldRequest();
   void DoorRequest();
+  void DoorStopped();
+  void StartDoorRestore();
+  double AdvanceDoorRestore(double seconds);
+  void Resume();
   void ApplyOverrides(unsigned flags);
   void SetSpindle(int direction, double speed);
   void UpdateSpindleRpm();
   void SetCoolant(bool flood, bool mist);
   void SoftReset();
+  void Abort(int alarm);
   void Reinitialize();
   void RaiseAlarm(int code);
   void SoftLimit();
@@ -205,6 +210,9 @@ class TGrblSim::TImpl {
   bool m_softLimit = false;  // stopping for a soft-limit alarm
   bool m_doorRestoring = false;
   double m_restoreUntil = 0;  // simulated seconds
+  bool m_coolantRestorePending = false;
+  double m_coolantRestoreAt = 0;  // simulated seconds
+  bool m_doorAfterJog = false;    // the door opened during a jog: it follows the jog cancel
   bool m_pausedByM0 = false;
   TSteps m_steps{};         // machine position
   TSteps m_plannerSteps{};  // end of the last planned block
@@ -222,7 +230,6 @@ class TGrblSim::TImpl {
   double m_spindleRpm = 0;
   bool m_flood = false;
   bool m_mist = false;
-  bool m_restoreSpindle = false;  // door stopped spindle/coolant, to restore
   int m_wcoCounter = 0;
   int m_ovrCounter = 0;
   QString m_pins;

@@ -132,12 +132,7 @@ void TImpl::FollowHead() {
 }
 
 void TImpl::AdvanceMotion(double seconds) {
-  if (m_doorRestoring && m_simNow >= m_restoreUntil) {
-    m_doorRestoring = false;
-    m_holdComplete = false;
-    m_state = m_blockCount > 0 ? State::Run : State::Idle;
-    seconds = std::min(seconds, m_simNow - m_restoreUntil);  // it moves only from then on
-  }
+  seconds = AdvanceDoorRestore(seconds);
   while (seconds > 0 && m_blockCount > 0 && Moving()) {
     TBlock& block = Head();
     const double remaining = block.Length - block.Done;
@@ -225,36 +220,42 @@ void TImpl::DecelDone() {
     m_jogCancel = false;
     FlushPlanner();
     SyncParserPosition();
-    m_state = m_state == State::Door ? State::Door : State::Idle;
-    if (m_state != State::Door) return;
+    if (!m_doorAfterJog) {
+      m_state = State::Idle;
+      return;
+    }
+    m_doorAfterJog = false;
+    m_state = State::Door;
+  }
+  if (m_state == State::Door) {
+    DoorStopped();
+    return;
   }
   m_holdComplete = true;
   if (m_state == State::Hold && m_spindleStop == 1 && m_spindleDir) SetSpindle(0, 0);
-  if (m_state == State::Door) {
-    // Without parking the door only stops and switches off.
-    m_restoreSpindle = m_spindleDir != 0 || m_flood || m_mist;
-    SetSpindle(0, 0);
-    SetCoolant(false, false);
-  }
 }
 
 // 0x18: stops everything; a reset while the machine moves loses the position
-// (ALARM:3, or ALARM:6 during homing). Then the firmware starts over.
+// (ALARM:3, or ALARM:6 during homing).
 void TImpl::SoftReset() {
   const bool moving =
       m_state == State::Run || m_state == State::Jog || m_state == State::Homing || m_decel;
+  Abort(!moving ? 0 : m_state == State::Homing ? 6 : 3);
+}
+
+// The firmware's abort: everything stops at once, the alarm (if any) is
+// printed, and the firmware starts over. The line it was carrying out (a
+// dwell, a wait for the motion to end or for room in the planner, homing)
+// returns at the abort and is answered before the greeting.
+void TImpl::Abort(int alarm) {
   SetSpindle(0, 0);
   SetCoolant(false, false);
-  if (moving) {
-    const int code = m_state == State::Homing ? 6 : 3;
+  if (alarm) {
     m_out += "ALARM:";
-    m_out += QByteArray::number(code);
+    m_out += QByteArray::number(alarm);
     m_out += "\r\n";
     m_state = State::Alarm;
   }
-  // The line the firmware was carrying out (a dwell, a wait for the motion
-  // to end or for room in the planner) returns at the abort and is
-  // answered before the greeting.
   if (m_lineActive) Answer(0, false);
   m_critical = false;
   Reinitialize();
@@ -271,8 +272,9 @@ void TImpl::Reinitialize() {
   m_softLimit = false;
   m_holdComplete = false;
   m_doorRestoring = false;
+  m_coolantRestorePending = false;
+  m_doorAfterJog = false;
   m_pausedByM0 = false;
-  m_restoreSpindle = false;
   m_wait = Wait::None;
   m_lineActive = false;
   m_plan.Moves.clear();

@@ -9,7 +9,8 @@ using TImpl = TGrblSim::TImpl;
 
 namespace {
 constexpr double kSpindleRestoreSec = 4.0;  // door: spindle spin-up before resuming
-}
+constexpr double kCoolantRestoreSec = 1.0;  // door: coolant before resuming
+}  // namespace
 
 void TImpl::FeedHoldRequest() {
   switch (m_state) {
@@ -30,24 +31,95 @@ void TImpl::FeedHoldRequest() {
   }
 }
 
+// The safety door (input D or 0x84). Without parking the firmware stops as in
+// a feed hold and switches spindle and coolant off; it resumes on "~" once
+// the door is closed. Alarm and check mode ignore the door, homing fails.
 void TImpl::DoorRequest() {
-  if (m_state == State::Alarm || m_state == State::Check || m_state == State::Sleep ||
-      m_state == State::Homing)
-    return;
-  Message("Check Door");
-  if (m_state == State::Door) {
-    m_doorRestoring = false;
+  if (m_state == State::Alarm || m_state == State::Check) return;
+  if (m_state == State::Homing) {
+    Abort(7);
     return;
   }
-  const bool moving = Moving();
-  if (m_state == State::Jog) m_jogCancel = true;
+  Message("Check Door");
+  switch (m_state) {
+    case State::Sleep:
+      return;
+    case State::Jog:
+      // The jog is cancelled first, and reads Jog while it slows down; the
+      // door takes over once the machine stands.
+      m_doorAfterJog = true;
+      if (!m_jogCancel) {
+        m_jogCancel = true;
+        StartDecel();
+      }
+      return;
+    case State::Door:
+      if (m_doorRestoring) {  // opened again while restoring: all off again
+        m_doorRestoring = false;
+        m_coolantRestorePending = false;
+        DoorStopped();
+      }
+      return;
+    default:
+      break;
+  }
+  const bool moving = Moving();  // Run or Hold:1
   m_state = State::Door;
-  m_doorRestoring = false;
-  if (moving) {
+  if (moving)
     StartDecel();
-  } else {
-    m_holdComplete = false;
+  else
     DecelDone();
+}
+
+// The door's stop is complete (Door:1, or Door:0 once closed).
+void TImpl::DoorStopped() {
+  m_holdComplete = true;
+  m_spindleStop = 0;
+  SetSpindle(0, 0);
+  SetCoolant(false, false);
+}
+
+// "~" at Door:0: the spindle as the parser has it, then the coolant, each
+// with its time to come up (Door:3), then the motion resumes.
+void TImpl::StartDoorRestore() {
+  double at = m_simNow;
+  if (m_gc.Spindle != 5) {
+    SetSpindle(m_gc.Spindle, m_gc.SpindleSpeed);
+    at += kSpindleRestoreSec;
+  }
+  m_coolantRestorePending = m_gc.Flood || m_gc.Mist;
+  m_coolantRestoreAt = at;
+  if (m_coolantRestorePending) at += kCoolantRestoreSec;
+  if (at == m_simNow) {
+    Resume();
+    return;
+  }
+  m_doorRestoring = true;
+  m_restoreUntil = at;
+}
+
+// Time passes during a door restore; returns the part of `seconds` left for
+// motion once it is over.
+double TImpl::AdvanceDoorRestore(double seconds) {
+  if (!m_doorRestoring) return seconds;
+  if (m_coolantRestorePending && m_simNow >= m_coolantRestoreAt) {
+    m_coolantRestorePending = false;
+    SetCoolant(m_gc.Flood, m_gc.Mist);
+  }
+  if (m_simNow < m_restoreUntil) return 0;
+  m_doorRestoring = false;
+  Resume();
+  return std::min(seconds, m_simNow - m_restoreUntil);
+}
+
+// Leaves a hold or the door: the planned motion goes on; an M0 is answered.
+void TImpl::Resume() {
+  m_holdComplete = false;
+  m_state = m_blockCount > 0 ? State::Run : State::Idle;
+  if (m_pausedByM0) {
+    m_pausedByM0 = false;
+    m_freeAt = std::max(m_freeAt, NowReal());
+    Answer(0);
   }
 }
 
@@ -57,6 +129,7 @@ void TImpl::CycleStartRequest() {
       AutoCycleStart();
       break;
     case State::Hold:
+      // Hold:1 (still slowing down) goes on to Hold:0 and waits there.
       if (!m_holdComplete || m_jogCancel) break;
       if (m_spindleStop == 1) {
         if (m_gc.Spindle != 5) {
@@ -65,28 +138,13 @@ void TImpl::CycleStartRequest() {
         }
         m_spindleStop = 0;
       }
-      m_holdComplete = false;
-      m_state = m_blockCount > 0 ? State::Run : State::Idle;
-      if (m_pausedByM0) {
-        m_pausedByM0 = false;
-        m_freeAt = std::max(m_freeAt, NowReal());
-        Answer(0);
-      }
+      Resume();
       break;
     case State::Door:
+      // Only a closed door at rest (Door:0) resumes; Door:1 (open), Door:2
+      // (stopping) and Door:3 (restoring) go on as they are.
       if (!m_holdComplete || DoorAjar() || m_doorRestoring) break;
-      if (m_restoreSpindle) {
-        m_restoreSpindle = false;
-        if (m_gc.Spindle != 5) SetSpindle(m_gc.Spindle, m_gc.SpindleSpeed);
-        SetCoolant(m_gc.Flood, m_gc.Mist);
-        if (m_gc.Spindle != 5) {
-          m_doorRestoring = true;
-          m_restoreUntil = m_simNow + kSpindleRestoreSec;
-          break;
-        }
-      }
-      m_holdComplete = false;
-      m_state = m_blockCount > 0 ? State::Run : State::Idle;
+      StartDoorRestore();
       break;
     default:
       break;
@@ -130,14 +188,14 @@ void TImpl::ExecuteRealtime() {
     m_rt = 0;  // nothing but a reset is heard now
     return;
   }
-  unsigned flags = m_rt;
-  m_rt = 0;
-  if (flags & rtStatus) {
-    if (m_state == State::Homing)
-      m_rt |= rtStatus;  // answered once homing is over
-    else
-      ReportStatus();
+  if (m_wait == Wait::Homing) {
+    // The homing cycle heeds only a reset and the door; the rest waits for its end.
+    if (m_rt & rtDoor) DoorRequest();
+    return;
   }
+  const unsigned flags = m_rt;
+  m_rt = 0;
+  if (flags & rtStatus) ReportStatus();
   if (flags & rtJogCancel) {
     if (m_state == State::Jog) {
       m_jogCancel = true;

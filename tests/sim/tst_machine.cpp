@@ -5,14 +5,6 @@
 
 #include "simfixture.h"
 
-namespace {
-const QByteArray kGreeting = "\r\nGrbl 1.1h ['$' for help]\r\n";
-
-QByteArray StateOf(const QByteArray& report) {
-  return report.mid(1, report.indexOf('|') - 1);
-}
-}  // namespace
-
 class TestSimMachine : public QObject {
   Q_OBJECT
 

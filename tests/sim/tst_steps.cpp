@@ -7,18 +7,6 @@
 
 #include "simfixture.h"
 
-namespace {
-// The text of one field of a status report, e.g. Field(report, "MPos").
-QByteArray Field(const QByteArray& report, const QByteArray& name) {
-  const qsizetype start = report.indexOf("|" + name + ":");
-  if (start < 0) return {};
-  const qsizetype from = start + name.size() + 2;
-  qsizetype end = from;
-  while (end < report.size() && report[end] != '|' && report[end] != '>') ++end;
-  return report.mid(from, end - from);
-}
-}  // namespace
-
 class TestSimSteps : public QObject {
   Q_OBJECT
 
