@@ -89,7 +89,8 @@ void TImpl::Feed(const char* data, qsizetype size) {
     const unsigned char c = static_cast<unsigned char>(data[i]);
     switch (c) {
       case 0x18:
-        ExecuteRealtime();
+        // Acts at once, in the serial interrupt: real-time bytes of this
+        // pass not yet acted on go with the reset.
         SoftReset();
         continue;
       case '?':
@@ -185,12 +186,23 @@ void TImpl::Feed(const char* data, qsizetype size) {
             .arg(kRxSize)
             .arg(m_overflow));
   }
-  // The buffer is read to its end: the firmware starts what it has planned,
-  // then acts on the real-time bytes.
-  Pump();
-  AutoCycleStart();
-  ExecuteRealtime();
-  Pump();
+  MainLoopPass();
+}
+
+// One pass of the firmware's main loop over what has arrived: the lines it
+// can take, the automatic cycle start once they are read, then the real-time
+// commands, in the firmware's order (see ExecuteRealtime). Passes follow as
+// long as there is something to act on, so that a line taken after a resume
+// starts to move at once.
+void TImpl::MainLoopPass() {
+  for (int pass = 0; pass < 8; ++pass) {
+    Pump();
+    if (m_state == State::Idle && m_blockCount > 0) m_rt |= rtCycleStart;
+    const unsigned flags = m_rt;
+    if (!flags) return;
+    ExecuteRealtime();
+    if (m_rt == flags) return;  // held back (homing)
+  }
 }
 
 void TImpl::Step() {
@@ -203,14 +215,11 @@ void TImpl::Step() {
     m_simNow += seconds;
     AdvanceMotion(seconds);
   }
-  ExecuteRealtime();
-  Pump();
+  MainLoopPass();
   m_inStep = false;
 }
 
 void TImpl::Finish() {
-  AutoCycleStart();
-  Pump();
   Flush();
   Schedule();
 }
@@ -264,8 +273,6 @@ void TImpl::AdvanceManual(double ms) {
     if (deadline < 0 || deadline >= target) break;
     m_manualNow = std::max(deadline, m_manualNow + 1e-6);
     Step();
-    AutoCycleStart();
-    Pump();
   }
   m_manualNow = target;
   Step();
@@ -462,7 +469,7 @@ void TImpl::ApplyPlan() {
 bool TImpl::PushMoves() {
   while (m_nextMove < m_plan.Moves.size()) {
     if (PlannerFull()) {
-      AutoCycleStart();
+      if (m_state == State::Idle) m_rt |= rtCycleStart;  // a full planner starts the cycle
       return false;
     }
     const TGcMove& move = m_plan.Moves[m_nextMove];

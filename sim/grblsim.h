@@ -32,6 +32,10 @@ struct TSimBuild {
 // firmware's output leaves through OnOutput. The machine moves in simulated
 // time (real time times TimeFactor()), driven by a timer on the Qt event loop,
 // or only by Advance() after UseManualClock(). Single-threaded.
+//
+// As in the firmware, real-time bytes only raise flags, which a pass of its
+// main loop acts on: the bytes of one Feed() call fall into one pass, and
+// every step of time (timer, Advance()) makes one. 0x18 acts at once.
 class TGrblSim {
  public:
   explicit TGrblSim(const TSimBuild& build = {});

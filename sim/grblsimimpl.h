@@ -75,9 +75,10 @@ class TGrblSim::TImpl {
 
   // --- grblsim.cpp: input, main loop, answers, clock
   void Feed(const char* data, qsizetype size);
-  void Step();    // advance time and do everything that is due
-  void Finish();  // after any outside call: cycle start, flush, timer
-  void Pump();    // the main loop: take and run lines as far as possible
+  void Step();          // advance time and do everything that is due
+  void Finish();        // after any outside call: output, timer
+  void MainLoopPass();  // lines, automatic cycle start, real-time commands
+  void Pump();          // take and run lines as far as possible
   void TakeLine();
   void StartLine();
   void RunGcode(bool jog);
@@ -111,7 +112,6 @@ class TGrblSim::TImpl {
   double BlockSpeed(const TBlock& block) const;  // mm/min
   bool Moving() const;
   bool Synced() const;
-  void AutoCycleStart();
   void CycleStop();
   void StartDecel();
   void DecelDone();

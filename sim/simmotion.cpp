@@ -102,10 +102,6 @@ bool TImpl::Synced() const {
   return m_blockCount == 0 && m_state != State::Run;
 }
 
-void TImpl::AutoCycleStart() {
-  if (m_state == State::Idle && m_blockCount > 0) m_state = State::Run;
-}
-
 void TImpl::CycleStop() {
   if (m_state == State::Run || m_state == State::Jog) {
     m_state = State::Idle;
@@ -386,13 +382,16 @@ void TImpl::NextHomingPhase() {
     }
     if (PushBlock(target, rate, BlockKind::Homing)) return;
   }
-  // Done: the position is set from the switches, and planner and parser follow.
+  // Done: the position is set from the switches, and planner and parser
+  // follow. Then the real-time commands that came meanwhile are acted on,
+  // still in Home ("?" is answered now), and $H is answered.
   m_steps = ToSteps({homed(0), homed(1), homed(2)});
   FlushPlanner();
   SyncParserPosition();
-  m_state = State::Idle;
   m_speed = 0;
   m_wait = Wait::None;
+  ExecuteRealtime();
+  m_state = State::Idle;
   m_freeAt = std::max(m_freeAt, NowReal());
   Answer(0);
 }

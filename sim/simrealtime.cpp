@@ -126,7 +126,7 @@ void TImpl::Resume() {
 void TImpl::CycleStartRequest() {
   switch (m_state) {
     case State::Idle:
-      AutoCycleStart();
+      if (m_blockCount > 0) m_state = State::Run;
       break;
     case State::Hold:
       // Hold:1 (still slowing down) goes on to Hold:0 and waits there.
@@ -182,6 +182,10 @@ void TImpl::ApplyOverrides(unsigned flags) {
   }
 }
 
+// The real-time commands of one pass, in the firmware's order: the status
+// report first (so it may still show the state a hold or "~" of the same
+// pass is about to change), then jog cancel, feed hold and door, then cycle
+// start, then overrides and accessories. 0x18 never gets here: it acts at once.
 void TImpl::ExecuteRealtime() {
   if (!m_rt) return;
   if (m_critical) {
@@ -204,7 +208,9 @@ void TImpl::ExecuteRealtime() {
   }
   if (flags & rtHold) FeedHoldRequest();
   if (flags & rtDoor) DoorRequest();
-  if (flags & rtCycleStart) CycleStartRequest();
+  // A cycle start in the same pass as a hold, a jog cancel or the door is
+  // dropped, so that the automatic one never resumes a hold.
+  if ((flags & rtCycleStart) && !(flags & (rtHold | rtJogCancel | rtDoor))) CycleStartRequest();
   ApplyOverrides(flags);
   if (flags & rtSpindleStop) {
     if (m_state == State::Hold) {
@@ -287,5 +293,5 @@ void TImpl::SetPins(const QString& letters) {
   if (rising('D')) m_rt |= rtDoor;
   if (rising('H')) m_rt |= rtHold;
   if (rising('S')) m_rt |= rtCycleStart;
-  ExecuteRealtime();
+  MainLoopPass();
 }

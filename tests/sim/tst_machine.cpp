@@ -400,9 +400,11 @@ void TestSimMachine::homingCycle() {
   QCOMPARE(f.Status(), QByteArray());  // no report while homing
   QCOMPARE(f.Sim.StateText(), QStringLiteral("Home"));
   QCOMPARE(f.Send("G0 X-1\n"), QByteArray());  // waits in the buffer
-  // $H answered, then the held-back report, then the waiting line.
-  QCOMPARE(f.Wait(2000), QByteArray("ok\r\n<Idle|MPos:-1.000,-1.000,-1.000|FS:0,0|WCO:0.000,0.000,"
-                                    "0.000>\r\nok\r\n"));
+  QCOMPARE(f.Send("!"), QByteArray());         // waits too, and comes to nothing
+  // At the end of the cycle the held-back report, still Home, then $H is
+  // answered, then the waiting line.
+  QCOMPARE(f.Wait(2000), QByteArray("<Home|MPos:-1.000,-1.000,-1.000|FS:0,0|WCO:0.000,0.000,"
+                                    "0.000>\r\nok\r\nok\r\n"));
   f.Wait(100);
   QVERIFY(f.Status().startsWith("<Idle|MPos:-1.000,-1.000,-1.000|"));
   QCOMPARE(f.Send("G1 X-5 F100\n"), QByteArray("ok\r\n"));
