@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption baud(
       QStringLiteral("baud"),
       QStringLiteral("Pace both directions like a serial line of <baud> (115200 carries 11520 "
-                     "bytes/s); 0 answers as fast as possible (default)."),
+                     "bytes/s; a burst of answers arrives in one piece once through); 0 answers "
+                     "as fast as possible (default)."),
       QStringLiteral("baud"), QStringLiteral("0"));
   const QCommandLineOption lineWork(
       QStringLiteral("line-work"),
