@@ -7,6 +7,11 @@
 
 using TImpl = TGrblSim::TImpl;
 
+namespace {
+// Far beyond any travel; keeps differences of positions within 32 bits.
+constexpr long kMaxSteps = 1L << 29;
+}  // namespace
+
 // The firmware's planner works in whole steps: each target is rounded to the
 // nearest step (in single precision, as the firmware computes it), and a move
 // that makes no step is dropped.
@@ -14,7 +19,8 @@ TSteps TImpl::ToSteps(const TVec3& mm) const {
   TSteps steps{};
   for (size_t i = 0; i < 3; ++i) {
     const float perMm = float(m_settings.StepsPerMm(int(i)));
-    steps[i] = perMm > 0 ? std::int32_t(std::lround(float(mm[i]) * perMm)) : 0;
+    const long rounded = perMm > 0 ? std::lround(float(mm[i]) * perMm) : 0;
+    steps[i] = std::int32_t(std::clamp(rounded, -kMaxSteps, kMaxSteps));
   }
   return steps;
 }
