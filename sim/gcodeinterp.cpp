@@ -9,6 +9,7 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 constexpr double kMaxLineNumber = 10000000;
 constexpr int kMaxTool = 255;
+constexpr int kArcCorrection = 12;  // arc segments between exact corrections
 
 // Error codes the parser answers.
 enum : int {
@@ -687,11 +688,25 @@ int ParseGcodeLine(const char* line, int length, const TGcState& state, const TG
       if (segments > 1) {
         const double theta = travel / segments;
         const double linear = (target[size_t(axisLinear)] - from[size_t(axisLinear)]) / segments;
+        // The radius vector turns by a small-angle rotation, set right by an
+        // exact one every kArcCorrection segments, as the firmware does it.
+        double cosT = 2.0 - theta * theta;
+        const double sinT = theta * 0.16666667 * (cosT + 4.0);
+        cosT *= 0.5;
         plan.Moves.reserve(size_t(segments));
+        int count = 0;
         for (int i = 1; i < segments; ++i) {
-          const double c = std::cos(i * theta), sn = std::sin(i * theta);
-          r0 = -arcOffset[size_t(axis0)] * c + arcOffset[size_t(axis1)] * sn;
-          r1 = -arcOffset[size_t(axis0)] * sn - arcOffset[size_t(axis1)] * c;
+          if (count < kArcCorrection) {
+            const double turned = r0 * sinT + r1 * cosT;
+            r0 = r0 * cosT - r1 * sinT;
+            r1 = turned;
+            ++count;
+          } else {
+            const double c = std::cos(i * theta), sn = std::sin(i * theta);
+            r0 = -arcOffset[size_t(axis0)] * c + arcOffset[size_t(axis1)] * sn;
+            r1 = -arcOffset[size_t(axis0)] * sn - arcOffset[size_t(axis1)] * c;
+            count = 0;
+          }
           point[size_t(axis0)] = center0 + r0;
           point[size_t(axis1)] = center1 + r1;
           point[size_t(axisLinear)] += linear;

@@ -13,7 +13,18 @@
 
 using TImpl = TGrblSim::TImpl;
 
-TImpl::TImpl(TGrblSim* owner, const TSimBuild& build) : m_owner(owner), m_build(build) {
+namespace {
+// Passes in a row at one instant before time is pushed on regardless.
+constexpr int kMaxStalledPasses = 1000;
+// Real times this close count as the same instant.
+constexpr double kRealEpsilonMs = 1e-6;
+}  // namespace
+
+TImpl::TImpl(TGrblSim* owner, const TSimBuild& build)
+    : m_owner(owner),
+      m_build(build),
+      m_planner(m_settings, build.PlannerBlocks),
+      m_stepper(m_planner) {
   m_gcOptions.Mist = build.Mist;
   m_gcOptions.AcceptM6 = build.AcceptM6;
   m_elapsed.start();
@@ -26,7 +37,7 @@ TImpl::TImpl(TGrblSim* owner, const TSimBuild& build) : m_owner(owner), m_build(
   m_lines.reserve(1024);
 }
 
-double TImpl::NowReal() const {
+double TImpl::ClockReal() const {
   return m_manualClock ? m_manualNow : double(m_elapsed.nsecsElapsed()) / 1e6;
 }
 
@@ -197,7 +208,7 @@ void TImpl::Feed(const char* data, qsizetype size) {
 void TImpl::MainLoopPass() {
   for (int pass = 0; pass < 8; ++pass) {
     Pump();
-    if (m_state == State::Idle && m_blockCount > 0) m_rt |= rtCycleStart;
+    if (m_state == State::Idle && !m_planner.Empty()) m_rt |= rtCycleStart;
     const unsigned flags = m_rt;
     if (!flags) return;
     ExecuteRealtime();
@@ -205,18 +216,37 @@ void TImpl::MainLoopPass() {
   }
 }
 
+// Brings the simulation up to the clock, from one thing that happens by
+// itself to the next (a block ends, a hold comes to rest, a dwell or a
+// line's work is over), with a pass of the main loop after each, as the
+// firmware's loop runs between them.
 void TImpl::Step() {
   if (m_inStep) return;
   m_inStep = true;
-  const double now = NowReal();
-  if (now > m_lastReal) {
-    const double seconds = (now - m_lastReal) * m_timeFactor / 1000.0;
-    m_lastReal = now;
-    m_simNow += seconds;
-    AdvanceMotion(seconds);
-  }
+  const double clock = ClockReal();
+  const double realStart = m_lastReal, simStart = m_simNow;
+  const double simEnd = simStart + std::max(0.0, clock - realStart) * m_timeFactor / 1000.0;
   MainLoopPass();
+  int stalled = 0;
+  for (;;) {
+    const double next = NextEvent();
+    double until = next < 0 || next > simEnd ? simEnd : std::max(next, m_simNow);
+    stalled = until > m_simNow ? 0 : stalled + 1;
+    if (stalled > kMaxStalledPasses) until = simEnd;  // never hang on an event that stays due
+    AdvanceTo(until, realStart, simStart);
+    MainLoopPass();
+    if (until >= simEnd) break;
+  }
+  m_lastReal = std::max(m_lastReal, clock);
   m_inStep = false;
+}
+
+void TImpl::AdvanceTo(double simUntil, double realStart, double simStart) {
+  double seconds = simUntil - m_simNow;
+  m_simNow = simUntil;
+  m_lastReal = realStart + (simUntil - simStart) * 1000.0 / m_timeFactor;
+  seconds = AdvanceDoorRestore(seconds);
+  AdvanceMotion(seconds);
 }
 
 void TImpl::Finish() {
@@ -224,35 +254,27 @@ void TImpl::Finish() {
   Schedule();
 }
 
-double TImpl::NextDeadline() const {
-  const double now = NowReal();
+double TImpl::NextEvent() {
   double best = -1;
   auto consider = [&best](double t) {
     if (best < 0 || t < best) best = t;
   };
-  auto simToReal = [&](double simSeconds) {
-    return now + std::max(0.0, simSeconds) * 1000.0 / m_timeFactor;
-  };
-  if (m_wait == Wait::Work) consider(m_workUntil);
-  if (m_wait == Wait::Dwell) consider(simToReal(m_dwellUntil - m_simNow));
-  if (m_doorRestoring) consider(simToReal(m_restoreUntil - m_simNow));
-  if (m_coolantRestorePending) consider(simToReal(m_coolantRestoreAt - m_simNow));
-  if (m_blockCount > 0 && Moving()) {
-    const TBlock& head = Head();
-    const double remaining = head.Length - head.Done;
-    if (m_decel) {
-      const double v = m_speed / 60.0;
-      const double stop = v / head.Accel;
-      const double reach = v * v >= 2 * head.Accel * remaining
-                               ? (v - std::sqrt(v * v - 2 * head.Accel * remaining)) / head.Accel
-                               : stop;
-      consider(simToReal(std::min(stop, reach)));
-    } else {
-      const double v = BlockSpeed(head) / 60.0;
-      if (v > 0) consider(simToReal(remaining / v));
-    }
+  if (m_wait == Wait::Work)
+    consider(m_simNow + std::max(0.0, m_workUntil - m_lastReal) * m_timeFactor / 1000.0);
+  if (m_wait == Wait::Dwell) consider(m_dwellUntil);
+  if (m_doorRestoring) consider(m_restoreUntil);
+  if (m_coolantRestorePending) consider(m_coolantRestoreAt);
+  if (Moving()) {
+    const double t = m_stepper.TimeToEvent();
+    if (t >= 0) consider(m_simNow + t);
   }
   return best;
+}
+
+double TImpl::NextDeadline() {
+  const double next = NextEvent();
+  if (next < 0) return -1;
+  return m_lastReal + std::max(0.0, next - m_simNow) * 1000.0 / m_timeFactor;
 }
 
 void TImpl::Schedule() {
@@ -262,19 +284,12 @@ void TImpl::Schedule() {
     m_timer.stop();
     return;
   }
-  const double wait = deadline - NowReal();
+  const double wait = deadline - ClockReal();
   m_timer.start(wait <= 0 ? 0 : int(std::ceil(wait)));
 }
 
 void TImpl::AdvanceManual(double ms) {
-  const double target = m_manualNow + ms;
-  for (int guard = 0; guard < 1000000; ++guard) {
-    const double deadline = NextDeadline();
-    if (deadline < 0 || deadline >= target) break;
-    m_manualNow = std::max(deadline, m_manualNow + 1e-6);
-    Step();
-  }
-  m_manualNow = target;
+  m_manualNow += ms;
   Step();
   Finish();
 }
@@ -300,7 +315,7 @@ void TImpl::Pump() {
         continue;
       }
       case Wait::Work:
-        if (NowReal() < m_workUntil) return;
+        if (NowReal() < m_workUntil - kRealEpsilonMs) return;
         m_freeAt = m_workUntil;
         m_wait = Wait::None;
         StartLine();
@@ -351,7 +366,7 @@ void TImpl::Pump() {
         Answer(0);
         continue;
       case Wait::Probe:
-        if (m_blockCount > 0 || m_state == State::Run) return;
+        if (!m_planner.Empty() || m_state == State::Run) return;
         EndProbe(false);
         continue;
       case Wait::Pause:
@@ -468,7 +483,7 @@ void TImpl::ApplyPlan() {
 
 bool TImpl::PushMoves() {
   while (m_nextMove < m_plan.Moves.size()) {
-    if (PlannerFull()) {
+    if (m_planner.Full()) {
       if (m_state == State::Idle) m_rt |= rtCycleStart;  // a full planner starts the cycle
       return false;
     }
@@ -481,14 +496,14 @@ bool TImpl::PushMoves() {
         }
       }
     }
-    const BlockKind kind = m_plan.Jog     ? BlockKind::Jog
-                           : m_plan.Probe ? BlockKind::Probe
-                           : move.Rapid   ? BlockKind::Rapid
-                                          : BlockKind::Feed;
+    const TBlockKind kind = m_plan.Jog     ? TBlockKind::Jog
+                            : m_plan.Probe ? TBlockKind::Probe
+                            : move.Rapid   ? TBlockKind::Rapid
+                                           : TBlockKind::Feed;
     PushBlock(move.Target, move.Rate, kind);
     ++m_nextMove;
   }
-  if (m_plan.Jog && m_state == State::Idle && m_blockCount > 0) m_state = State::Jog;
+  if (m_plan.Jog && m_state == State::Idle && !m_planner.Empty()) m_state = State::Jog;
   return true;
 }
 
@@ -548,11 +563,8 @@ void TGrblSim::PowerUp() {
   d->Step();
   d->m_critical = false;
   d->m_portDropped = false;
+  d->m_stepper.SetPosition(TSteps{});
   d->FlushPlanner();
-  d->m_decel = false;
-  d->m_speed = 0;
-  d->m_steps = TSteps{};
-  d->m_plannerSteps = TSteps{};
   d->m_state = d->m_settings.HomingEnabled() ? TImpl::State::Alarm : TImpl::State::Idle;
   d->m_rt = 0;
   d->m_out.clear();
@@ -582,6 +594,11 @@ void TGrblSim::UseManualClock() {
   d->m_manualNow = d->m_lastReal = 0;
   d->m_freeAt = d->m_workUntil = 0;
   d->m_timer.stop();
+}
+
+double TGrblSim::SimulatedSeconds() const {
+  d->Step();
+  return d->m_simNow;
 }
 
 void TGrblSim::Advance(double realMs) {
@@ -660,7 +677,10 @@ std::array<double, 3> TGrblSim::WorkOffset() const {
   return d->WorkOffset();
 }
 int TGrblSim::PlannerBlocks() const {
-  return d->m_blockCount;
+  return d->m_planner.Count();
+}
+qint64 TGrblSim::BlocksPlanned() const {
+  return d->m_planner.BlocksAdded();
 }
 int TGrblSim::RxBytesUsed() const {
   return d->m_ringCount;

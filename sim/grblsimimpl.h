@@ -10,15 +10,14 @@
 
 #include "gcodeinterp.h"
 #include "grblsim.h"
+#include "simplanner.h"
 #include "simsettings.h"
-
-// A position in motor steps per axis, as the firmware counts it.
-using TSteps = std::array<std::int32_t, 3>;
+#include "simstepper.h"
+#include "simtypes.h"
 
 class TGrblSim::TImpl {
  public:
   static constexpr int kRxSize = 128;
-  static constexpr int kPlannerSize = 15;
   static constexpr int kLineSize = 80;  // 79 significant characters
 
   enum class State { Idle, Alarm, Check, Homing, Run, Hold, Jog, Door, Sleep };
@@ -58,24 +57,12 @@ class TGrblSim::TImpl {
     rtFloodToggle = 1u << 19,
     rtMistToggle = 1u << 20,
   };
-  enum class BlockKind { Feed, Rapid, Jog, Homing, Probe };
-
-  struct TBlock {
-    TSteps Start;
-    TSteps Target;
-    double Length;     // mm
-    double Done;       // mm
-    double Rate;       // mm/min: programmed feed, or the homing rate
-    double AxisLimit;  // mm/min: fastest the axes allow along this direction
-    double Accel;      // mm/s² along this direction
-    BlockKind Kind;
-  };
-
   TImpl(TGrblSim* owner, const TSimBuild& build);
 
   // --- grblsim.cpp: input, main loop, answers, clock
   void Feed(const char* data, qsizetype size);
-  void Step();          // advance time and do everything that is due
+  void Step();  // advance time and do everything that is due
+  void AdvanceTo(double simUntil, double realStart, double simStart);
   void Finish();        // after any outside call: output, timer
   void MainLoopPass();  // lines, automatic cycle start, real-time commands
   void Pump();          // take and run lines as far as possible
@@ -91,25 +78,21 @@ class TGrblSim::TImpl {
   void Log(const QString& text);
   void Flush();
   void Schedule();
-  double NowReal() const;
-  double NextDeadline() const;
+  double ClockReal() const;                      // the clock: real ms
+  double NowReal() const { return m_lastReal; }  // real ms the simulation has reached
+  double NextEvent();                            // simulated seconds, or -1
+  double NextDeadline();                         // real ms, or -1
   void AdvanceManual(double ms);
   void ResetReceiveBuffer();
 
   // --- simmotion.cpp: planner, motion, realtime, states, alarms
   void AdvanceMotion(double seconds);
-  void FollowHead();
   TSteps ToSteps(const TVec3& mm) const;  // the nearest whole steps, as the planner rounds
   TVec3 ToMm(const TSteps& steps) const;
-  TVec3 MachinePos() const { return ToMm(m_steps); }
+  TVec3 MachinePos() const { return ToMm(m_stepper.Position()); }
   void SyncParserPosition();  // the parser's position from the steps
-  bool PlannerFull() const { return m_blockCount >= kPlannerSize; }
-  bool PushBlock(const TVec3& target, double rate, BlockKind kind);
-  void PopBlock();
-  void FlushPlanner();
-  TBlock& Head() { return m_blocks[size_t(m_blockHead)]; }
-  const TBlock& Head() const { return m_blocks[size_t(m_blockHead)]; }
-  double BlockSpeed(const TBlock& block) const;  // mm/min
+  bool PushBlock(const TVec3& target, double rate, TBlockKind kind);
+  void FlushPlanner();  // planner and stepping start afresh where the motors stand
   bool Moving() const;
   bool Synced() const;
   void CycleStop();
@@ -152,6 +135,8 @@ class TGrblSim::TImpl {
   TGrblSim* m_owner;
   TSimBuild m_build;
   TSimSettings m_settings;
+  TSimPlanner m_planner;
+  TSimStepper m_stepper;
   TGcOptions m_gcOptions;
   TGcParams m_params;
   TGcState m_gc;
@@ -204,21 +189,14 @@ class TGrblSim::TImpl {
   State m_state = State::Idle;
   bool m_holdComplete = false;  // Hold:0, or the door's retract done
   bool m_jogCancel = false;     // the stop is a jog cancel: shows Jog, ends Idle
-  bool m_decel = false;
-  double m_speed = 0;        // mm/min, actual
-  bool m_critical = false;   // after a limit alarm: deaf and dumb until a reset
-  bool m_softLimit = false;  // stopping for a soft-limit alarm
+  bool m_critical = false;      // after a limit alarm: deaf and dumb until a reset
+  bool m_softLimit = false;     // stopping for a soft-limit alarm
   bool m_doorRestoring = false;
   double m_restoreUntil = 0;  // simulated seconds
   bool m_coolantRestorePending = false;
   double m_coolantRestoreAt = 0;  // simulated seconds
   bool m_doorAfterJog = false;    // the door opened during a jog: it follows the jog cancel
   bool m_pausedByM0 = false;
-  TSteps m_steps{};         // machine position
-  TSteps m_plannerSteps{};  // end of the last planned block
-  std::array<TBlock, kPlannerSize> m_blocks{};
-  int m_blockHead = 0;
-  int m_blockCount = 0;
   int m_homingPhase = 0;
   TVec3 m_probePos{};
   bool m_probeOk = false;

@@ -86,13 +86,14 @@ void TImpl::ReportStatus() {
   }
   if (m_settings.ReportBuffer()) {
     m_out += "|Bf:";
-    m_out += QByteArray::number(kPlannerSize - m_blockCount);
+    m_out += QByteArray::number(m_planner.Capacity() - m_planner.Count());
     m_out += ',';
     m_out += QByteArray::number(kRxSize - m_ringCount);
   }
   m_out += "|FS:";
   const bool inches = m_settings.ReportInches();
-  AppendNumber(inches ? m_speed / kMmPerInch : m_speed, inches ? 1 : 0);
+  const double speed = m_stepper.Speed() * 60.0;  // mm/min
+  AppendNumber(inches ? speed / kMmPerInch : speed, inches ? 1 : 0);
   m_out += ',';
   AppendNumber(m_spindleRpm, 0);
   if (!m_pins.isEmpty()) {
@@ -254,7 +255,9 @@ void TImpl::SystemCommand() {
         m_out += m_buildInfo;
         m_out += "]\r\n[OPT:V";
         if (m_build.Mist) m_out += 'M';
-        m_out += ",15,128]\r\n";
+        m_out += ',';
+        m_out += QByteArray::number(m_planner.Capacity());
+        m_out += ",128]\r\n";
         return Answer(0);
       }
       if (c2 != '=') return Answer(3);

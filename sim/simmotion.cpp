@@ -38,56 +38,13 @@ void TImpl::SyncParserPosition() {
   m_gc.Position = MachinePos();
 }
 
-bool TImpl::PushBlock(const TVec3& target, double rate, BlockKind kind) {
-  TBlock block{};
-  block.Start = m_plannerSteps;
-  block.Target = ToSteps(target);
-  if (block.Target == block.Start) return false;  // no step to take
-  const TVec3 delta = ToMm({block.Target[0] - block.Start[0], block.Target[1] - block.Start[1],
-                            block.Target[2] - block.Start[2]});
-  block.Length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
-  block.AxisLimit = 1e30;
-  block.Accel = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    const double unit = std::fabs(delta[size_t(i)]) / block.Length;
-    if (unit < 1e-12) continue;
-    block.AxisLimit = std::min(block.AxisLimit, m_settings.MaxRate(i) / unit);
-    block.Accel = std::min(block.Accel, m_settings.Acceleration(i) / unit);
-  }
-  if (block.Accel <= 0 || block.Accel > 1e29) block.Accel = 10;
-  block.Rate = rate;
-  block.Kind = kind;
-  m_blocks[size_t((m_blockHead + m_blockCount) % kPlannerSize)] = block;
-  ++m_blockCount;
-  m_plannerSteps = block.Target;
-  return true;
-}
-
-void TImpl::PopBlock() {
-  m_steps = Head().Target;
-  m_blockHead = (m_blockHead + 1) % kPlannerSize;
-  --m_blockCount;
+bool TImpl::PushBlock(const TVec3& target, double rate, TBlockKind kind) {
+  return m_planner.Add(ToSteps(target), rate, kind);
 }
 
 void TImpl::FlushPlanner() {
-  m_blockCount = 0;
-  m_blockHead = 0;
-  m_plannerSteps = m_steps;
-}
-
-double TImpl::BlockSpeed(const TBlock& block) const {
-  switch (block.Kind) {
-    case BlockKind::Homing:
-      return std::min(block.Rate, block.AxisLimit);
-    case BlockKind::Rapid:
-      return block.AxisLimit * m_rapidOvr / 100.0;
-    case BlockKind::Jog:
-    case BlockKind::Probe:  // no feed override while probing
-      return std::min(block.Rate, block.AxisLimit);
-    case BlockKind::Feed:
-      return std::min(block.Rate * m_feedOvr / 100.0, block.AxisLimit);
-  }
-  return 0;
+  m_stepper.Reset();
+  m_planner.Reset(m_stepper.Position());
 }
 
 bool TImpl::Moving() const {
@@ -98,89 +55,32 @@ bool TImpl::Moving() const {
       return true;
     case State::Hold:
     case State::Door:
-      return m_decel;
+      return m_stepper.Holding();
     default:
       return false;
   }
 }
 
 bool TImpl::Synced() const {
-  return m_blockCount == 0 && m_state != State::Run;
+  return m_planner.Empty() && m_state != State::Run;
 }
 
 void TImpl::CycleStop() {
-  if (m_state == State::Run || m_state == State::Jog) {
-    m_state = State::Idle;
-    m_speed = 0;
-  }
+  if (m_state == State::Run || m_state == State::Jog) m_state = State::Idle;
 }
 
-// The position along the running block, as the firmware's Bresenham stepping
-// has it: the axis with the most steps has made the whole steps of the
-// distance done (a step is made once its distance is covered), the others
-// follow in proportion, rounded.
-void TImpl::FollowHead() {
-  const TBlock& head = Head();
-  std::int64_t events = 0;
-  for (size_t i = 0; i < 3; ++i)
-    events = std::max<std::int64_t>(events, std::abs(head.Target[i] - head.Start[i]));
-  const auto done = std::clamp<std::int64_t>(
-      std::int64_t(std::floor(head.Done / head.Length * double(events) + 1e-6)), 0, events);
-  for (size_t i = 0; i < 3; ++i) {
-    const std::int64_t delta = head.Target[i] - head.Start[i];
-    const std::int64_t made = (done * std::abs(delta) + events / 2) / events;
-    m_steps[i] = head.Start[i] + std::int32_t(delta < 0 ? -made : made);
-  }
-}
-
+// Runs the planned motion for `seconds`; a hold that comes to rest and the
+// end of the planned motion change the state.
 void TImpl::AdvanceMotion(double seconds) {
-  seconds = AdvanceDoorRestore(seconds);
-  while (seconds > 0 && m_blockCount > 0 && Moving()) {
-    TBlock& block = Head();
-    const double remaining = block.Length - block.Done;
-    if (m_decel) {
-      const double a = block.Accel;
-      double v = m_speed / 60.0;  // mm/s
-      const double stop = v / a;
-      const double span = std::min(seconds, stop);
-      const double distance = v * span - 0.5 * a * span * span;
-      if (distance >= remaining) {
-        const double disc = std::max(0.0, v * v - 2 * a * remaining);
-        const double t = (v - std::sqrt(disc)) / a;
-        seconds -= t;
-        m_speed = std::sqrt(disc) * 60.0;
-        PopBlock();
-        if (m_speed <= 1e-9) {
-          DecelDone();
-          break;
-        }
-        continue;
-      }
-      block.Done += distance;
-      seconds -= span;
-      v -= a * span;
-      m_speed = std::max(0.0, v * 60.0);
-      FollowHead();
-      if (span >= stop - 1e-12) {
-        m_speed = 0;
-        DecelDone();
-      }
-    } else {
-      const double v = BlockSpeed(block) / 60.0;
-      m_speed = v * 60.0;
-      if (v <= 0) break;
-      if (v * seconds >= remaining) {
-        seconds -= remaining / v;
-        PopBlock();
-        continue;
-      }
-      block.Done += v * seconds;
-      seconds = 0;
-      FollowHead();
+  while (Moving() && !m_planner.Empty()) {
+    const TSimStepper::TEvent event = m_stepper.Run(seconds);
+    if (event == TSimStepper::TEvent::None) break;
+    if (event == TSimStepper::TEvent::Stopped || (m_stepper.Holding() && m_stepper.Speed() <= 0)) {
+      DecelDone();
     }
   }
-  if (m_blockCount == 0) {
-    if (m_decel) DecelDone();
+  if (m_planner.Empty()) {
+    if (m_stepper.Holding()) DecelDone();
     if (m_state == State::Homing) {
       NextHomingPhase();
     } else {
@@ -189,30 +89,20 @@ void TImpl::AdvanceMotion(double seconds) {
   }
 }
 
+// A feed hold: the machine slows down at the acceleration limit.
 void TImpl::StartDecel() {
-  if (m_blockCount > 0 && m_speed > 0) {
-    m_decel = true;
+  if (!m_planner.Empty() && m_stepper.Speed() > 0) {
+    m_stepper.StartHold();
     m_holdComplete = false;
   } else {
-    m_decel = false;
-    m_speed = 0;
     DecelDone();
   }
 }
 
+// The machine has come to rest in a hold, the door, a jog cancel or a
+// soft-limit stop.
 void TImpl::DecelDone() {
-  m_decel = false;
-  m_speed = 0;
-  if (m_blockCount > 0) {
-    // The rest of the running block starts from the step the motors stopped on.
-    TBlock& head = Head();
-    head.Start = m_steps;
-    const TVec3 rest = ToMm(
-        {head.Target[0] - m_steps[0], head.Target[1] - m_steps[1], head.Target[2] - m_steps[2]});
-    head.Length = std::sqrt(rest[0] * rest[0] + rest[1] * rest[1] + rest[2] * rest[2]);
-    head.Done = 0;
-    if (head.Start == head.Target) PopBlock();
-  }
+  m_stepper.EndHold();
   if (m_softLimit) {
     m_softLimit = false;
     RaiseAlarm(2);
@@ -228,6 +118,9 @@ void TImpl::DecelDone() {
     }
     m_doorAfterJog = false;
     m_state = State::Door;
+  } else {
+    // The rest of the running block and those behind it, planned from rest.
+    m_planner.ReinitializeCycle();
   }
   if (m_state == State::Door) {
     DoorStopped();
@@ -240,8 +133,8 @@ void TImpl::DecelDone() {
 // 0x18: stops everything; a reset while the machine moves loses the position
 // (ALARM:3, or ALARM:6 during homing).
 void TImpl::SoftReset() {
-  const bool moving =
-      m_state == State::Run || m_state == State::Jog || m_state == State::Homing || m_decel;
+  const bool moving = m_state == State::Run || m_state == State::Jog || m_state == State::Homing ||
+                      m_stepper.Holding();
   Abort(!moving ? 0 : m_state == State::Homing ? 6 : 3);
 }
 
@@ -268,8 +161,6 @@ void TImpl::Abort(int alarm) {
 void TImpl::Reinitialize() {
   ResetReceiveBuffer();
   FlushPlanner();
-  m_decel = false;
-  m_speed = 0;
   m_jogCancel = false;
   m_softLimit = false;
   m_holdComplete = false;
@@ -285,6 +176,7 @@ void TImpl::Reinitialize() {
   m_gc.CoordSystem = m_params.Coord[0];
   SyncParserPosition();
   m_feedOvr = m_rapidOvr = m_spindleOvr = 100;
+  m_planner.SetOverrides(m_feedOvr, m_rapidOvr);
   m_spindleStop = 0;
   m_probePos = TVec3{};
   m_probeOk = false;
@@ -312,8 +204,6 @@ void TImpl::RaiseAlarm(int code) {
   SetSpindle(0, 0);
   SetCoolant(false, false);
   FlushPlanner();
-  m_decel = false;
-  m_speed = 0;
   m_state = State::Alarm;
   m_out += "ALARM:";
   m_out += QByteArray::number(code);
@@ -386,15 +276,15 @@ void TImpl::NextHomingPhase() {
           break;
       }
     }
-    if (PushBlock(target, rate, BlockKind::Homing)) return;
+    FlushPlanner();  // each phase starts at rest where the last one ended
+    if (PushBlock(target, rate, TBlockKind::Homing)) return;
   }
   // Done: the position is set from the switches, and planner and parser
   // follow. Then the real-time commands that came meanwhile are acted on,
   // still in Home ("?" is answered now), and $H is answered.
-  m_steps = ToSteps({homed(0), homed(1), homed(2)});
+  m_stepper.SetPosition(ToSteps({homed(0), homed(1), homed(2)}));
   FlushPlanner();
   SyncParserPosition();
-  m_speed = 0;
   m_wait = Wait::None;
   ExecuteRealtime();
   m_state = State::Idle;
@@ -416,8 +306,6 @@ void TImpl::EndProbe(bool contact) {
     m_probeOk = true;
     FlushPlanner();
     SyncParserPosition();
-    m_decel = false;
-    m_speed = 0;
     if (m_state == State::Run) m_state = State::Idle;
   } else {
     m_probeOk = false;

@@ -115,7 +115,7 @@ double TImpl::AdvanceDoorRestore(double seconds) {
 // Leaves a hold or the door: the planned motion goes on; an M0 is answered.
 void TImpl::Resume() {
   m_holdComplete = false;
-  m_state = m_blockCount > 0 ? State::Run : State::Idle;
+  m_state = m_planner.Empty() ? State::Idle : State::Run;
   if (m_pausedByM0) {
     m_pausedByM0 = false;
     m_freeAt = std::max(m_freeAt, NowReal());
@@ -126,7 +126,7 @@ void TImpl::Resume() {
 void TImpl::CycleStartRequest() {
   switch (m_state) {
     case State::Idle:
-      if (m_blockCount > 0) m_state = State::Run;
+      if (!m_planner.Empty()) m_state = State::Run;
       break;
     case State::Hold:
       // Hold:1 (still slowing down) goes on to Hold:0 and waits there.
@@ -167,6 +167,9 @@ void TImpl::ApplyOverrides(unsigned flags) {
     m_feedOvr = feed;
     m_rapidOvr = rapid;
     m_ovrCounter = 0;
+    // Every planned block's speed follows, the running one from where it is.
+    m_planner.SetOverrides(feed, rapid);
+    m_planner.ReinitializeCycle();
   }
   int spindle = m_spindleOvr;
   if (flags & rtSpindleReset) spindle = 100;

@@ -51,7 +51,8 @@ void TestSimDoor::subStates_data() {
   QTest::newRow("~ in Door:1 is ignored")
       << QByteArrayList{move,      "@1000", "pins=D",  "@600",  "=Door:1", "~", "@1000",
                         "=Door:1", "pins=", "=Door:0", "@1000", "=Door:0", "~", "=Run"};
-  // The spindle at once and 4 s to come up, then the coolant and 1 s.
+  // The spindle at once and 4 s to come up, then the coolant and 1 s; then
+  // the motion starts from rest: 0.1 s later at 1 mm/s (60 mm/min).
   QTest::newRow("~ in Door:0 restores spindle, then coolant, then moves")
       << QByteArrayList{"M3 S1000\nM8\n" + move,
                         "@1000",
@@ -76,7 +77,7 @@ void TestSimDoor::subStates_data() {
                         "=Door:3",
                         "@200",
                         "=Run",
-                        "fs=300,1000"};
+                        "fs=60,1000"};
   QTest::newRow("~ in Door:3 changes nothing") << QByteArrayList{
       "M3 S1000\n" + move, "@1000", "pins=D",  "@600", "pins=", "~", "=Door:3", "@2000", "~",
       "=Door:3",           "@1900", "=Door:3", "@200", "=Run"};

@@ -115,8 +115,9 @@ void TestSimRealtime::resetActsAtOnce() {
 }
 
 // "~" in Hold:0, then 0x18 40 to 100 ms later: the machine moves again by
-// then, so the reset raises ALARM:3 and the position is lost. The hold
-// stopped it at 3 + 1.25 mm, after step 1062.
+// then, so the reset raises ALARM:3 and the position is lost. The hold at
+// 0.6 s stopped it at 1.75 + 1.25 mm (0.5 s and 1.25 mm to reach 5 mm/s,
+// as much to stop): X-3; 40 ms after the resume it has made 0.008 mm.
 void TestSimRealtime::resetSoonAfterResumeRaisesAlarm3_data() {
   QTest::addColumn<int>("afterMs");
   QTest::newRow("40 ms") << 40;
@@ -128,14 +129,14 @@ void TestSimRealtime::resetSoonAfterResumeRaisesAlarm3() {
   QFETCH(int, afterMs);
   TSimFixture f;
   Prepare(f, {kMove, "!"});
-  QVERIFY(f.Status().startsWith("<Hold:0|MPos:-4.248,"));
+  QVERIFY(f.Status().startsWith("<Hold:0|MPos:-3.000,"));
   f.Send("~");
   f.Wait(afterMs);
   QCOMPARE(f.Send("\x18"), QByteArray("ALARM:3\r\n" + kGreeting + kUnlock));
   const QByteArray report = f.Status();
   QCOMPARE(StateOf(report), QByteArray("Alarm"));
   const double x = Field(report, "MPos").split(',').value(0).toDouble();
-  QVERIFY2(x < -4.25 && x > -20, report);  // it had moved on, and stopped short of the target
+  QVERIFY2(x < -3.0 && x > -20, report);  // it had moved on, and stopped short of the target
   f.Wait(5000);
   QCOMPARE(StateOf(f.Status()), QByteArray("Alarm"));
   QCOMPARE(f.Send("G0 X0\n"), QByteArray("error:9\r\n"));

@@ -95,9 +95,10 @@ void TestSimSteps::wholeStepsWhileMoving() {
 }
 
 // After these the parser stands on the steps: "G92 X0" then gives the
-// machine position as offset. By hand: 4 mm/s for 1 s is 4 mm, and
-// 4²/(2·10) = 0.8 mm to stop at $120 = 10 mm/s², step -1200, where
-// the parser's own target was -9.891 (step -2473, -9.892).
+// machine position as offset. By hand: F240 is 4 mm/s, reached at $120 =
+// 10 mm/s² in 0.4 s over 4²/(2·10) = 0.8 mm; at 1 s 0.8 + 0.6·4 = 3.2 mm,
+// and 0.8 mm to stop: X-4, step -1000, where the parser's own target was
+// -9.891 (step -2473, -9.892).
 void TestSimSteps::parserResyncedFromTheSteps_data() {
   QTest::addColumn<QByteArrayList>("pieces");  // sent one after another
   QTest::addColumn<int>("waitMs");             // after each piece
@@ -108,14 +109,16 @@ void TestSimSteps::parserResyncedFromTheSteps_data() {
       << QByteArrayList{"$J=G91 X-9.891 F240\n"} << 3000 << -9.891;
   QTest::newRow("soft reset") << QByteArrayList{"G1 X-9.891 F240\n", "\x18"} << 3000 << -9.892;
   QTest::newRow("hold ended by a reset")
-      << QByteArrayList{"G1 X-9.891 F240\n", "!", "\x18"} << 1000 << -4.8;
-  QTest::newRow("jog cancel") << QByteArrayList{"$J=G91 X-9.891 F240\n", "\x85"} << 1000 << -4.8;
-  QTest::newRow("jog held") << QByteArrayList{"$J=G91 X-9.891 F240\n", "!"} << 1000 << -4.8;
-  // 250 mm/min for 1 s: 4.1667 mm, 1041.67 steps, of which 1041 are made.
+      << QByteArrayList{"G1 X-9.891 F240\n", "!", "\x18"} << 1000 << -4.0;
+  QTest::newRow("jog cancel") << QByteArrayList{"$J=G91 X-9.891 F240\n", "\x85"} << 1000 << -4.0;
+  QTest::newRow("jog held") << QByteArrayList{"$J=G91 X-9.891 F240\n", "!"} << 1000 << -4.0;
+  // 250 mm/min is 4.1667 mm/s, reached in 0.4167 s over 17.361/20 = 0.8681
+  // mm; 0.5833 s at it: 3.2986 mm at 1 s, 824.65 steps, of which 824 are made.
   QTest::newRow("reset while moving")
-      << QByteArrayList{"G1 X-9.891 F250\n", "\x18", "$X\n"} << 1000 << -4.164;
+      << QByteArrayList{"G1 X-9.891 F250\n", "\x18", "$X\n"} << 1000 << -3.296;
   QTest::newRow("homing") << QByteArrayList{"$22=1\nG1 X-9.891 F240\n", "$H\n"} << 30000 << -1.0;
-  QTest::newRow("probe contact") << QByteArrayList{"G38.2 X-9.891 F240\n", "P"} << 1000 << -4.0;
+  // The probe stops dead at contact, 3.2 mm along.
+  QTest::newRow("probe contact") << QByteArrayList{"G38.2 X-9.891 F240\n", "P"} << 1000 << -3.2;
   QTest::newRow("probe without contact keeps the target")
       << QByteArrayList{"G38.3 X-9.891 F240\n"} << 3000 << -9.891;
 }
