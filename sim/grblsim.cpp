@@ -261,7 +261,7 @@ double TImpl::NextEvent() {
   };
   if (m_wait == Wait::Work)
     consider(m_simNow + std::max(0.0, m_workUntil - m_lastReal) * m_timeFactor / 1000.0);
-  if (m_wait == Wait::Dwell) consider(m_dwellUntil);
+  if (m_wait == Wait::Dwell && !Suspended()) consider(m_dwellUntil);
   if (m_doorRestoring) consider(m_restoreUntil);
   if (m_coolantRestorePending) consider(m_coolantRestoreAt);
   if (Moving()) {
@@ -296,10 +296,13 @@ void TImpl::AdvanceManual(double ms) {
 
 void TImpl::Pump() {
   for (;;) {
-    if (m_critical || m_portDropped || m_state == State::Sleep) return;
+    if (m_critical || m_portDropped) return;
+    // Held, in the door or asleep, the firmware sits in its suspend loop:
+    // it takes no line and goes on with none that waits for the machine.
+    const bool suspended = Suspended();
     switch (m_wait) {
       case Wait::None: {
-        if (m_lineArrivals.empty()) return;
+        if (suspended || m_lineArrivals.empty()) return;
         const double arrival = m_lineArrivals.front();
         m_lineArrivals.pop_front();
         TakeLine();
@@ -321,22 +324,23 @@ void TImpl::Pump() {
         StartLine();
         continue;
       case Wait::SyncBefore:
-        if (!Synced()) return;
+        if (suspended || !Synced()) return;
         m_freeAt = std::max(m_freeAt, NowReal());
         ApplyPlan();
         continue;
       case Wait::Dwell:
-        if (m_simNow < m_dwellUntil) return;
+        if (suspended || m_simNow < m_dwellUntil) return;
         m_freeAt = std::max(m_freeAt, NowReal());
         m_wait = Wait::Planner;
         m_nextMove = 0;
         continue;
       case Wait::Planner:
+        if (suspended && m_nextMove < m_plan.Moves.size()) return;
         if (!PushMoves()) return;
         AfterMoves();
         continue;
       case Wait::SyncAfter:
-        if (!Synced()) return;
+        if (suspended || !Synced()) return;
         m_freeAt = std::max(m_freeAt, NowReal());
         if (m_plan.ProgramFlow == 1 && m_state != State::Check) {
           // M0: a feed hold that this line waits out; "~" answers it.

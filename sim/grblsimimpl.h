@@ -95,6 +95,7 @@ class TGrblSim::TImpl {
   void FlushPlanner();  // planner and stepping start afresh where the motors stand
   bool Moving() const;
   bool Synced() const;
+  bool Suspended() const;  // held, in the door or asleep: the main loop takes no line
   void CycleStop();
   void StartDecel();
   void DecelDone();

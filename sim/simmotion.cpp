@@ -65,6 +65,10 @@ bool TImpl::Synced() const {
   return m_planner.Empty() && m_state != State::Run;
 }
 
+bool TImpl::Suspended() const {
+  return m_state == State::Hold || m_state == State::Door || m_state == State::Sleep;
+}
+
 void TImpl::CycleStop() {
   if (m_state == State::Run || m_state == State::Jog) m_state = State::Idle;
 }

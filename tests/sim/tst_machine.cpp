@@ -151,9 +151,9 @@ void TestSimMachine::holdAndResume() {
   QVERIFY2(held.startsWith("<Hold:0|MPos:-5.000,0.000,0.000|FS:0,0"), held);
   f.Wait(1000);
   QVERIFY(f.Status().startsWith("<Hold:0|MPos:-5.000,"));
-  // Lines are still taken while holding.
-  QCOMPARE(f.Send("G1 X-21\n"), QByteArray("ok\r\n"));
-  f.Send("~");
+  // A line sent while holding waits in the receive buffer until the resume.
+  QCOMPARE(f.Send("G1 X-21\n"), QByteArray());
+  QCOMPARE(f.Send("~"), QByteArray("ok\r\n"));
   QCOMPARE(StateOf(f.Status()), QByteArray("Run"));
   // From rest, 15 mm and 1 mm straight on: as one 16 mm move, 0.5 + 13.5/5
   // + 0.5 = 3.7 s.

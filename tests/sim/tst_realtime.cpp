@@ -2,6 +2,8 @@
 // raises a flag, and the next pass of the main loop acts on them, the status
 // report first; a cycle start in the same pass as a hold or the door is
 // dropped; 0x18 acts at once. The bytes of one Feed() fall into one pass.
+// Held or in the door the main loop takes no line, while real-time bytes
+// still act.
 
 #include <QtTest>
 
@@ -31,6 +33,8 @@ class TestSimRealtime : public QObject {
   void resetActsAtOnce();
   void resetSoonAfterResumeRaisesAlarm3_data();
   void resetSoonAfterResumeRaisesAlarm3();
+  void linesWaitWhileSuspended_data();
+  void linesWaitWhileSuspended();
 };
 
 void TestSimRealtime::onePass_data() {
@@ -140,6 +144,53 @@ void TestSimRealtime::resetSoonAfterResumeRaisesAlarm3() {
   f.Wait(5000);
   QCOMPARE(StateOf(f.Status()), QByteArray("Alarm"));
   QCOMPARE(f.Send("G0 X0\n"), QByteArray("error:9\r\n"));
+}
+
+// A G92 sent while held stays in the receive buffer until "~"; it then also
+// waits for the planned motion to end, as every offset change does.
+void TestSimRealtime::linesWaitWhileSuspended_data() {
+  QTest::addColumn<QByteArrayList>("setup");
+  QTest::addColumn<QByteArray>("suspend");
+  QTest::addColumn<QByteArray>("held");
+  QTest::addColumn<int>("okAfterMs");  // after the "~"; 0: with it
+  QTest::addColumn<double>("offsetX");
+  QTest::newRow("Hold:0 at rest") << QByteArrayList{} << QByteArray("!") << QByteArray("Hold:0")
+                                  << 0 << -1.0;
+  // Held at 0.6 s: 1.75 mm done (0.5 s to reach 5 mm/s), 1.25 mm to stop:
+  // The other 7 mm from rest: 0.5 + 4.5/5 + 0.5 = 1.9 s. The parser
+  // stands at X-10, so G92 X1 makes the offset -11.
+  QTest::newRow("Hold:0 in a move") << QByteArrayList{"G1 X-10 F300\n"} << QByteArray("!")
+                                    << QByteArray("Hold:0") << 1900 << -11.0;
+  // The spindle takes 4 s to come up again before the door lets go.
+  QTest::newRow("Door:0 with the spindle on")
+      << QByteArrayList{"M3 S1000\n"} << QByteArray("\x84") << QByteArray("Door:0") << 4000 << -1.0;
+}
+
+void TestSimRealtime::linesWaitWhileSuspended() {
+  QFETCH(QByteArrayList, setup);
+  QFETCH(QByteArray, suspend);
+  QFETCH(QByteArray, held);
+  QFETCH(int, okAfterMs);
+  QFETCH(double, offsetX);
+  TSimFixture f;
+  Prepare(f, setup);
+  f.Send(suspend);
+  f.Wait(600);
+  QCOMPARE(StateOf(f.Status()), held);
+  QCOMPARE(f.Send("G92 X1\n"), QByteArray());
+  QCOMPARE(f.Wait(2000), QByteArray());
+  QCOMPARE(StateOf(f.Status()), held);  // "?" is still answered
+  QCOMPARE(f.Sim.RxBytesUsed(), 7);
+  QCOMPARE(f.Sim.WorkOffset()[0], 0.0);
+  if (okAfterMs == 0) {
+    QCOMPARE(f.Send("~"), QByteArray("ok\r\n"));
+  } else {
+    QCOMPARE(f.Send("~"), QByteArray());
+    QCOMPARE(f.Wait(okAfterMs - 10), QByteArray());
+    QCOMPARE(f.Wait(20), QByteArray("ok\r\n"));
+  }
+  QCOMPARE(f.Sim.RxBytesUsed(), 0);
+  QCOMPARE(f.Sim.WorkOffset()[0], offsetX);
 }
 
 QTEST_GUILESS_MAIN(TestSimRealtime)
