@@ -88,7 +88,7 @@ class TGrblSim {
   // --- counters
   qint64 OverflowCount() const;  // bytes dropped because the receive buffer was full
   int BytesInFlight() const;     // line bytes received and not yet answered
-  int MaxBytesInFlight() const;  // the most ever in flight (see grblsim.cpp)
+  int MaxBytesInFlight() const;  // the most ever in flight (see simreceiver.h)
   void ResetMaxBytesInFlight();
   const QStringList& LinesReceived() const;  // every line as received, terminator removed
   void ClearLinesReceived();

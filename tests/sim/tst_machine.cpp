@@ -268,8 +268,13 @@ void TestSimMachine::jogCancel() {
   QCOMPARE(f.Send("$$\n").right(4), QByteArray("ok\r\n"));
   f.Send("\x85");
   QCOMPARE(StateOf(f.Status()), QByteArray("Jog"));  // slowing down
-  // At 1 s 3.75 mm (0.5 s to reach 5 mm/s), then 1.25 mm to stop.
-  f.Wait(600);
+  // While the jog is cancelled a line waits in the receive buffer; it is
+  // answered once the machine stands. At 1 s 3.75 mm (0.5 s to reach
+  // 5 mm/s), then 1.25 mm to stop, in 0.5 s.
+  QCOMPARE(f.Send("$G\n"), QByteArray());
+  QCOMPARE(f.Wait(490), QByteArray());
+  QVERIFY(f.Wait(20).endsWith("ok\r\n"));
+  f.Wait(90);
   const QByteArray stopped = f.Status();
   QVERIFY2(stopped.startsWith("<Idle|MPos:-5.000,"), stopped);
   f.Wait(3000);
