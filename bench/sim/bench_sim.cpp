@@ -7,12 +7,15 @@
 // below).
 //
 // Prints name = value lines. Run a Release build from build/bin.
+// First on the manual clock (the program's own machine time, and how fast
+// the simulator computes it), then on the event loop at each time factor.
 // Options: --lines N (default 100000), --factor F (repeatable; default 1000
-// and 1000000).
+// and 1000000), --step-ms S (manual clock step, default 5).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -22,6 +25,8 @@
 namespace {
 
 constexpr int kRxSize = 128;
+// Short beside the time 15 planner blocks of the shortest arc chords take.
+constexpr double kManualStepMsDefault = 5;
 
 void Print(const QByteArray& name, double value) {
   std::printf("%s = %.6g\n", name.constData(), value);
@@ -74,11 +79,25 @@ struct TRun {
   int MaxInFlight = 0;
 };
 
-TRun Stream(const QList<QByteArray>& lines, double factor) {
+// Streams the program with character counting. With `stepMs` the simulator
+// runs on its manual clock at factor 1, advanced in steps of that many
+// milliseconds with the sender answering between steps: the planner never
+// starves, so the machine time is the program's own. Without it the
+// simulator runs on the event loop at `factor`, where a step of the timer
+// (1 ms, that is `factor` ms of machine time) can empty the planner before
+// the sender is heard again, and the machine time grows with the factor.
+TRun Stream(const QList<QByteArray>& lines, double factor, double stepMs = 0) {
   TRun run;
   TGrblSim sim;
   sim.SetRecordLines(false);
   sim.SetTimeFactor(factor);
+  if (stepMs > 0) sim.UseManualClock();
+  auto wait = [&] {
+    if (stepMs > 0)
+      sim.Advance(stepMs);
+    else
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
   std::deque<int> pending;  // sizes of the lines not yet answered
   int inFlight = 0;
   qsizetype answered = 0;
@@ -95,6 +114,10 @@ TRun Stream(const QList<QByteArray>& lines, double factor) {
   const double simStart = sim.SimulatedSeconds();
   const qint64 blocksStart = sim.BlocksPlanned();
   const std::clock_t cpuStart = std::clock();
+  // Wakes the loop below now and then even if the simulator had nothing
+  // scheduled (it always has while it moves), so that it never waits forever.
+  QTimer wake;
+  wake.start(50);
   QElapsedTimer wall;
   wall.start();
   qsizetype next = 0;
@@ -105,10 +128,9 @@ TRun Stream(const QList<QByteArray>& lines, double factor) {
       inFlight += int(line.size());
       sim.Feed(line);
     }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    wait();
   }
-  while (sim.StateText() != QLatin1String("Idle") || sim.PlannerBlocks() > 0)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (sim.StateText() != QLatin1String("Idle") || sim.PlannerBlocks() > 0) wait();
   run.WallSeconds = double(wall.nsecsElapsed()) / 1e9;
   run.CpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   run.MachineSeconds = sim.SimulatedSeconds() - simStart;
@@ -124,24 +146,28 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int lineCount = 100000;
   QList<double> factors;
+  double stepMs = kManualStepMsDefault;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--lines")) lineCount = args[++i].toInt();
     if (args[i] == QLatin1String("--factor")) factors << args[++i].toDouble();
+    if (args[i] == QLatin1String("--step-ms")) stepMs = args[++i].toDouble();
   }
   if (factors.isEmpty()) factors = {1000, 1000000};
   const QList<QByteArray> lines = CamProgram(lineCount);
   Print("sim_program_lines", double(lines.size()));
   bool ok = true;
-  for (double factor : factors) {
-    const TRun run = Stream(lines, factor);
-    const QByteArray prefix = "sim_factor_" + QByteArray::number(factor, 'g', 10) + "_";
+  // 0: the manual clock in steps of stepMs.
+  for (double factor : QList<double>{0} + factors) {
+    const TRun run = factor > 0 ? Stream(lines, factor) : Stream(lines, 1, stepMs);
+    const QByteArray prefix = factor > 0 ? "sim_factor_" + QByteArray::number(factor, 'g', 10) + "_"
+                                         : QByteArray("sim_manual_clock_");
     Print(prefix + "wall_seconds", run.WallSeconds);
     Print(prefix + "cpu_seconds", run.CpuSeconds);
     Print(prefix + "lines_per_s", double(lines.size()) / run.WallSeconds);
     Print(prefix + "lines_per_cpu_s", double(lines.size()) / run.CpuSeconds);
     Print(prefix + "machine_seconds", run.MachineSeconds);
-    Print(prefix + "machine_seconds_over_factor", run.MachineSeconds / factor);
+    if (factor > 0) Print(prefix + "machine_seconds_over_factor", run.MachineSeconds / factor);
     Print(prefix + "planner_blocks", double(run.Blocks));
     Print(prefix + "errors", double(run.Errors));
     Print(prefix + "overflow_bytes", double(run.Overflow));
