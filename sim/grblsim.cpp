@@ -27,7 +27,7 @@ TImpl::TImpl(TGrblSim* owner, const TSimBuild& build)
   m_receiver.OnRealtime = [this](unsigned char byte) {
     // 0x18 acts at once, in the serial interrupt: real-time bytes of this
     // pass not yet acted on go with the reset.
-    if (byte == 0x18)
+    if (byte == rtReset)
       SoftReset();
     else
       m_realtime.Request(byte);

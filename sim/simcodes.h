@@ -60,3 +60,30 @@ enum class TAlarm : int {
 
 // The machine's state; the status report adds the hold and door sub-states.
 enum class TMachineState { Idle, Alarm, Check, Homing, Run, Hold, Jog, Door, Sleep };
+
+// The real-time bytes: they never enter the receive buffer.
+enum TRealtimeByte : unsigned char {
+  rtReset = 0x18,
+  rtStatus = '?',
+  rtCycleStart = '~',
+  rtFeedHold = '!',
+  rtExtended = 0x80,  // this and above: real-time, unknown ones thrown away
+  rtSafetyDoor = 0x84,
+  rtJogCancel = 0x85,
+  rtFeedReset = 0x90,
+  rtFeedPlus10 = 0x91,
+  rtFeedMinus10 = 0x92,
+  rtFeedPlus1 = 0x93,
+  rtFeedMinus1 = 0x94,
+  rtRapid100 = 0x95,
+  rtRapid50 = 0x96,
+  rtRapid25 = 0x97,
+  rtSpindleReset = 0x99,
+  rtSpindlePlus10 = 0x9A,
+  rtSpindleMinus10 = 0x9B,
+  rtSpindlePlus1 = 0x9C,
+  rtSpindleMinus1 = 0x9D,
+  rtSpindleStop = 0x9E,
+  rtFloodToggle = 0xA0,
+  rtMistToggle = 0xA1,
+};

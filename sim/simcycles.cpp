@@ -202,8 +202,8 @@ void TImpl::SetPins(const QString& letters) {
     return;
   }
   if (m_wait == TWait::Probe && ProbeTouching()) EndProbe(true);
-  if (rising('D')) m_realtime.Request(0x84);
-  if (rising('H')) m_realtime.Request('!');
-  if (rising('S')) m_realtime.Request('~');
+  if (rising('D')) m_realtime.Request(rtSafetyDoor);
+  if (rising('H')) m_realtime.Request(rtFeedHold);
+  if (rising('S')) m_realtime.Request(rtCycleStart);
   MainLoopPass();
 }

@@ -21,7 +21,8 @@ constexpr double kRealEpsilonMs = 1e-6;
 void TImpl::MainLoopPass() {
   for (int pass = 0; pass < 8; ++pass) {
     Pump();
-    if (m_realtime.State() == TMachineState::Idle && !m_motion.Empty()) m_realtime.Request('~');
+    if (m_realtime.State() == TMachineState::Idle && !m_motion.Empty())
+      m_realtime.Request(rtCycleStart);
     if (!m_realtime.Pending()) return;
     if (!m_realtime.Execute(m_simNow)) return;  // held back (homing)
   }
@@ -178,7 +179,7 @@ bool TImpl::PushMoves() {
   while (m_nextMove < m_plan.Moves.size()) {
     if (m_motion.Full()) {
       // A full planner starts the cycle.
-      if (m_realtime.State() == TMachineState::Idle) m_realtime.Request('~');
+      if (m_realtime.State() == TMachineState::Idle) m_realtime.Request(rtCycleStart);
       return false;
     }
     const TGcMove& move = m_plan.Moves[m_nextMove];

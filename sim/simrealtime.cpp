@@ -38,47 +38,47 @@ enum TFlag : unsigned {
 // The flag each real-time byte raises; 0 for bytes the firmware throws away.
 unsigned FlagOf(unsigned char byte) {
   switch (byte) {
-    case '?':
+    case rtStatus:
       return fStatus;
-    case '~':
+    case rtCycleStart:
       return fCycleStart;
-    case '!':
+    case rtFeedHold:
       return fHold;
-    case 0x84:
+    case rtSafetyDoor:
       return fDoor;
-    case 0x85:
+    case rtJogCancel:
       return fJogCancel;
-    case 0x90:
+    case rtFeedReset:
       return fFeedReset;
-    case 0x91:
+    case rtFeedPlus10:
       return fFeedPlus10;
-    case 0x92:
+    case rtFeedMinus10:
       return fFeedMinus10;
-    case 0x93:
+    case rtFeedPlus1:
       return fFeedPlus1;
-    case 0x94:
+    case rtFeedMinus1:
       return fFeedMinus1;
-    case 0x95:
+    case rtRapid100:
       return fRapid100;
-    case 0x96:
+    case rtRapid50:
       return fRapid50;
-    case 0x97:
+    case rtRapid25:
       return fRapid25;
-    case 0x99:
+    case rtSpindleReset:
       return fSpindleReset;
-    case 0x9A:
+    case rtSpindlePlus10:
       return fSpindlePlus10;
-    case 0x9B:
+    case rtSpindleMinus10:
       return fSpindleMinus10;
-    case 0x9C:
+    case rtSpindlePlus1:
       return fSpindlePlus1;
-    case 0x9D:
+    case rtSpindleMinus1:
       return fSpindleMinus1;
-    case 0x9E:
+    case rtSpindleStop:
       return fSpindleStop;
-    case 0xA0:
+    case rtFloodToggle:
       return fFloodToggle;
-    case 0xA1:
+    case rtMistToggle:
       return fMistToggle;
     default:
       return 0;
@@ -107,8 +107,8 @@ TSimRealtime::TSimRealtime(TSimMotion& motion, TSimAccessories& accessories, TGc
       m_mistBuilt(mistBuilt) {}
 
 void TSimRealtime::Request(unsigned char byte) {
-  if (byte == 0x85 && m_state != TMachineState::Jog) return;  // a jog cancel needs a jog
-  if (byte == 0xA1 && !m_mistBuilt) return;
+  if (byte == rtJogCancel && m_state != TMachineState::Jog) return;  // a jog cancel needs a jog
+  if (byte == rtMistToggle && !m_mistBuilt) return;
   m_flags |= FlagOf(byte);
 }
 

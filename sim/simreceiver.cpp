@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "simcodes.h"
+
 bool TSimReceiver::IsRealtime(unsigned char c) {
-  return c == 0x18 || c == '?' || c == '~' || c == '!' || c >= 0x80;
+  return c == rtReset || c == rtStatus || c == rtCycleStart || c == rtFeedHold || c >= rtExtended;
 }
 
 void TSimReceiver::Log(const QString& text) {
