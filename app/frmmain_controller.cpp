@@ -1,12 +1,12 @@
 // The main screen's way into the controller screens: the settings editor,
 // the terminal and the controller information screen.
 #include "cnc.h"
-#include "grblprotocol.h"
 #include "frmeditsettings.h"
 #include "frmgrblver.h"
 #include "frmmain.h"
 #include "frmterminal.h"
 #include "gcodesender.h"
+#include "grblprotocol.h"
 #include "logview.h"
 #include "panelstyle.h"
 #include "windowplacement.h"

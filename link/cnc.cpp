@@ -153,8 +153,7 @@ bool TCNC::SendCommand(const QString& line, const QString& tag, quint32 run) {
 }
 
 void TCNC::RequestSettings() {
-  if (State != Grbl::Run && State != Grbl::Jog)
-    SendLine(QStringLiteral("$$"));
+  if (State != Grbl::Run && State != Grbl::Jog) SendLine(QStringLiteral("$$"));
   SettingsPhase = 1;
 }
 
@@ -500,8 +499,8 @@ TAxisTriple TCNC::CurrentWorkPos() const {
 }
 
 int TCNC::StateIndex() const {
-  static constexpr QLatin1StringView states[] = {Grbl::Idle,  Grbl::Run,          Grbl::Jog,
-                                                  Grbl::Alarm, Grbl::HoldComplete, Grbl::HoldSlowing};
+  static constexpr QLatin1StringView states[] = {
+      Grbl::Idle, Grbl::Run, Grbl::Jog, Grbl::Alarm, Grbl::HoldComplete, Grbl::HoldSlowing};
   for (int i = 0; i < 6; ++i)
     if (State == states[i]) return i;
   return Grbl::IsDoor(State) ? 6 : -1;

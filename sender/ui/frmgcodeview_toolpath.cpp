@@ -1,12 +1,12 @@
 // The G-code view's part in the toolpath view and in runs from the
 // selected line.
 #include "cnc.h"
-#include "grblprotocol.h"
 #include "drawgrid.h"
 #include "frmgcodeview.h"
 #include "frmrunfromline.h"
 #include "frmtoolpathview.h"
 #include "gcodesender.h"
+#include "grblprotocol.h"
 #include "panelbox.h"
 #include "programscreenparts.h"
 #include "runfromline.h"

@@ -78,7 +78,8 @@ void TestNotices::holdNotice_data() {
       << "continue"
       << "Hold:1" << QByteArray("!") << QByteArray("~") << int(gcsIdle);
   QTest::newRow("stop resets") << "stop"
-                               << "Hold:0" << QByteArray("!!") << QByteArray("\x18") << int(gcsStop);
+                               << "Hold:0" << QByteArray("!!") << QByteArray("\x18")
+                               << int(gcsStop);
   QTest::newRow("stop while decelerating")
       << "stop"
       << "Hold:1" << QByteArray("!!") << QByteArray("\x18") << int(gcsStop);

@@ -88,14 +88,22 @@ class TestProgram : public QObject {
   void wordsAsTheControllerReadsThem_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("words");  // "letter=value ...", or "no words" when unreadable
-    QTest::newRow("words after a comment") << "G1 (cut) X-2.5 Z.5" << "G=1 X=-2.5 Z=0.5";
-    QTest::newRow("semicolon ends") << "G4 P1 ; G0 X9" << "G=4 P=1";
-    QTest::newRow("small letters and a tab") << "g1\tx+3" << "G=1 X=3";
-    QTest::newRow("block delete dropped") << "/G0 X1" << "G=0 X=1";
-    QTest::newRow("percent mark") << "%" << "";
-    QTest::newRow("letter without a number") << "G1 X" << "no words";
-    QTest::newRow("two points") << "X1.2.3" << "no words";
-    QTest::newRow("stray character") << "G1 X1 #" << "no words";
+    QTest::newRow("words after a comment") << "G1 (cut) X-2.5 Z.5"
+                                           << "G=1 X=-2.5 Z=0.5";
+    QTest::newRow("semicolon ends") << "G4 P1 ; G0 X9"
+                                    << "G=4 P=1";
+    QTest::newRow("small letters and a tab") << "g1\tx+3"
+                                             << "G=1 X=3";
+    QTest::newRow("block delete dropped") << "/G0 X1"
+                                          << "G=0 X=1";
+    QTest::newRow("percent mark") << "%"
+                                  << "";
+    QTest::newRow("letter without a number") << "G1 X"
+                                             << "no words";
+    QTest::newRow("two points") << "X1.2.3"
+                                << "no words";
+    QTest::newRow("stray character") << "G1 X1 #"
+                                     << "no words";
   }
   void wordsAsTheControllerReadsThem() {
     QFETCH(QString, text);

@@ -146,18 +146,25 @@ class TestRunState : public QObject {
     QVERIFY(!rig.Sender.ControllerSilent());
     for (const QString& message : rig.Sender.Messages.All())
       QVERIFY2(!message.contains(QStringLiteral("NOT ANSWERING")), qPrintable(message));
-    // The last report before the alarm said Idle; that is stale now.
+    rig.Sender.SoftReset();
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n");
+    rig.Report("Alarm");
+    QVERIFY(!rig.Sender.WaitsForReset());
+    QCOMPARE(rig.Sender.LastMessage(), ended);
+  }
+
+  // The last report before a limit alarm said Idle; that is stale: nothing
+  // starts until the controller has been reset.
+  void runWaitsForTheResetAfterALimitAlarm() {
+    TClockedRig rig;
+    rig.Load("G1 X-50 F100\n");
+    rig.Port.Receive("ALARM:1\r\n[MSG:Reset to continue]\r\n");
     QCOMPARE(rig.CNC.State, QStringLiteral("Idle"));
     rig.Port.Written.clear();
     rig.Sender.RunProgram();
     QVERIFY(rig.Port.Written.isEmpty());
     QCOMPARE(rig.Sender.Messages.Last(),
              QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED"));
-    rig.Sender.SoftReset();
-    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n");
-    rig.Report("Alarm");
-    QVERIFY(!rig.Sender.WaitsForReset());
-    QCOMPARE(rig.Sender.LastMessage(), ended);
   }
 
   // After "~" a report that still shows Hold:0 may have been made before the
