@@ -1,0 +1,142 @@
+// What publishing to the shop's broker costs a run: the same program run on
+// velmora-sim with no broker, with a live one, with one killed in the middle
+// of the run and with one that hangs (SIGSTOP) in the middle of the run.
+// Each is run several times in turn; the median counts. Prints name = value
+// lines. Run from build/bin: bench_shopfloor [lines] [repeats]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "brokerprocess.h"
+#include "latherig.h"
+#include "topiclog.h"
+
+namespace {
+
+enum class TBroker { None, Live, Killed, Hung };
+
+struct TRun {
+  qint64 Ms = 0;
+  qint64 Sent = 0;
+  qint64 Dropped = 0;
+  qint64 PositionMessages = 0;  // what a subscriber got on position/work during the run
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+std::optional<TRun> RunOnce(TBroker mode, int lines) {
+  TBrokerProcess broker;
+  if (mode != TBroker::None && !broker.Start()) return std::nullopt;
+  TSimProcess sim;
+  if (!sim.Start({QStringLiteral("--time-factor"), QStringLiteral("50")})) return std::nullopt;
+  TPanelSide panel(sim.SlavePath);
+  std::unique_ptr<TStatePublisher> publisher;
+  std::unique_ptr<TTopicLog> log;
+  if (mode != TBroker::None) {
+    publisher = std::make_unique<TStatePublisher>(
+        TLatheRig::Settings(QStringLiteral("bench"), broker.Port), *panel.CNC, panel.Sender);
+    log = std::make_unique<TTopicLog>(broker.Port);
+  }
+  const bool ready = WaitFor([&] {
+    return panel.Ready() &&
+           (!publisher || (publisher->Client.LinkState() == TMqttClient::TLinkState::Connected &&
+                           log->Connected()));
+  });
+  if (!ready) return std::nullopt;
+  panel.Load(Moves(lines));
+  const qsizetype before =
+      log ? log->Of(QStringLiteral("bench"), MachineTopics::WorkPos).size() : 0;
+  QElapsedTimer clock;
+  clock.start();
+  panel.Sender.RunProgram();
+  bool struck = false;
+  const bool finished = WaitFor(
+      [&] {
+        if (!struck && mode != TBroker::None && mode != TBroker::Live &&
+            panel.Sender.CurrentLine > lines / 5) {
+          struck = true;
+          if (mode == TBroker::Killed) broker.Kill();
+          if (mode == TBroker::Hung) broker.Signal(SIGSTOP);
+        }
+        return panel.Sender.Status == gcsFinish && panel.CNC->PendingCommands.empty();
+      },
+      600000);
+  if (!finished) return std::nullopt;
+  TRun run;
+  run.Ms = clock.elapsed();
+  if (publisher) {
+    run.Sent = publisher->Client.Sent();
+    run.Dropped = publisher->Client.Dropped();
+    run.PositionMessages = log->Of(QStringLiteral("bench"), MachineTopics::WorkPos).size() - before;
+  }
+  return run;
+}
+
+qint64 Median(std::vector<qint64> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void Print(const char* name, double value) {
+  std::printf("%s = %.3f\n", name, value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  const int lines = argc > 1 ? atoi(argv[1]) : 3000;
+  const int repeats = argc > 2 ? atoi(argv[2]) : 3;
+  if (TBrokerProcess::Executable().isEmpty()) {
+    std::fprintf(stderr, "bench_shopfloor: mosquitto is not installed\n");
+    return 1;
+  }
+  const std::map<TBroker, const char*> names = {{TBroker::None, "no_broker"},
+                                                {TBroker::Live, "live_broker"},
+                                                {TBroker::Killed, "broker_killed"},
+                                                {TBroker::Hung, "broker_hung"}};
+  std::map<TBroker, std::vector<TRun>> runs;
+  for (int repeat = 0; repeat < repeats; ++repeat)
+    for (const auto& [mode, name] : names) {
+      const std::optional<TRun> run = RunOnce(mode, lines);
+      if (!run) {
+        std::fprintf(stderr, "bench_shopfloor: the run with %s did not finish\n", name);
+        return 1;
+      }
+      runs[mode].push_back(*run);
+    }
+
+  std::printf("program_lines = %d\nrepeats = %d\n", lines + 1, repeats);
+  std::map<TBroker, qint64> medians;
+  for (const auto& [mode, name] : names) {
+    std::vector<qint64> times;
+    for (const TRun& run : runs[mode]) times.push_back(run.Ms);
+    medians[mode] = Median(times);
+    std::printf("run_ms_%s = %lld\n", name, static_cast<long long>(medians[mode]));
+  }
+  const double none = double(std::max<qint64>(1, medians[TBroker::None]));
+  Print("run_time_ratio_live_to_none", double(medians[TBroker::Live]) / none);
+  Print("run_time_ratio_killed_to_none", double(medians[TBroker::Killed]) / none);
+  Print("run_time_ratio_hung_to_none", double(medians[TBroker::Hung]) / none);
+  const TRun& live = runs[TBroker::Live].front();
+  Print("live_messages_per_second",
+        double(live.Sent) * 1000.0 / double(std::max<qint64>(1, live.Ms)));
+  Print("live_position_messages_per_second",
+        double(live.PositionMessages) * 1000.0 / double(std::max<qint64>(1, live.Ms)));
+  std::printf("live_dropped = %lld\n", static_cast<long long>(live.Dropped));
+  std::printf("killed_dropped = %lld\n",
+              static_cast<long long>(runs[TBroker::Killed].front().Dropped));
+  std::printf("hung_dropped = %lld\n", static_cast<long long>(runs[TBroker::Hung].front().Dropped));
+  return 0;
+}
