@@ -1,5 +1,6 @@
 // The shop board through a real broker with three simulated lathes
 // publishing at once: one runs to its end, one holds, one stops in alarm.
+#include <QLabel>
 #include <QtTest>
 
 #include "brokerprocess.h"
@@ -39,7 +40,7 @@ class TestShopBoard : public QObject {
                             {QStringLiteral("--time-factor"), QStringLiteral("1")}));
     QVERIFY(lathes[2].Start(
         TLatheRig::Settings(names[2], broker.Port),
-        fast + QStringList{QStringLiteral("--alarm-after-line"), QStringLiteral("20:1")}));
+        fast + QStringList{QStringLiteral("--alarm-after-line"), QStringLiteral("20:9")}));
     TfrmShopBoard board(TLatheRig::Settings(QString(), broker.Port));
     board.show();
     for (TLatheRig& lathe : lathes) QTRY_VERIFY_WITH_TIMEOUT(lathe.Ready(), Timeout);
@@ -70,9 +71,11 @@ class TestShopBoard : public QObject {
     QVERIFY(held->Tile().Progress() < 100.0);
 
     TLatheTileView* alarmed = board.TileOf(names[2]);
-    QTRY_VERIFY_WITH_TIMEOUT(alarmed->StateText().startsWith(QStringLiteral("ALARM - ")), Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(alarmed->StateText().startsWith(QStringLiteral("ALARM - ")),
+                              qPrintable(alarmed->StateText() + u'|' + alarmed->Tile().Message),
+                              Timeout);
     QCOMPARE(alarmed->PlateColour(), LookColour(QStringLiteral("ALARM")));
-    QVERIFY(alarmed->Tile().Alarm.contains(QStringLiteral("ALARM:1")));
+    QVERIFY(alarmed->Tile().Alarm.contains(QStringLiteral("ALARM:9")));
 
     // A panel that closes goes grey.
     lathes[0].Publisher.reset();
