@@ -131,7 +131,10 @@ pids+=($!)
 for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
 mosquitto_sub -h 127.0.0.1 -p "$port" -t 'velmora/package-check/#' -v >"$work/sub.log" &
 pids+=($!)
-display=:$((90 + RANDOM % 400))
+display=
+for number in $(shuf -i 90-490 -n 20); do
+  [[ -e /tmp/.X$number-lock ]] || { display=:$number; break; }
+done
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done

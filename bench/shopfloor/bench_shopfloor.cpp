@@ -1,8 +1,12 @@
 // What publishing to the shop's broker costs a run: the same program run on
 // velmora-sim with no broker, with a live one, with one killed in the middle
 // of the run and with one that hangs (SIGSTOP) in the middle of the run.
-// Each is run several times in turn; the median counts. Prints name = value
-// lines. Run from build/bin: bench_shopfloor [lines] [repeats]
+// Each is run several times in turn; the median counts. The subscriber that
+// counts what arrives is a mosquitto_sub process, so that only the panel's
+// own work is in this process (its CPU time is printed too). Prints
+// name = value lines. Run from build/bin: bench_shopfloor [lines] [repeats]
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -12,7 +16,6 @@
 
 #include "brokerprocess.h"
 #include "latherig.h"
-#include "topiclog.h"
 
 namespace {
 
@@ -20,10 +23,30 @@ enum class TBroker { None, Live, Killed, Hung };
 
 struct TRun {
   qint64 Ms = 0;
+  qint64 CpuMs = 0;  // this process: link, sender and publisher
   qint64 Sent = 0;
   qint64 Dropped = 0;
   qint64 PositionMessages = 0;  // what a subscriber got on position/work during the run
 };
+
+qint64 CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+// Lines "topic payload" that mosquitto_sub wrote for the position topic.
+qint64 PositionMessages(const QString& file) {
+  QFile log(file);
+  if (!log.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray topic =
+      MachineTopics::Topic(QStringLiteral("bench"), MachineTopics::WorkPos).toUtf8() + ' ';
+  qint64 count = 0;
+  for (const QByteArray& line : log.readAll().split('\n'))
+    if (line.startsWith(topic)) ++count;
+  return count;
+}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer clock;
@@ -124,6 +147,9 @@ int main(int argc, char** argv) {
     for (const TRun& run : runs[mode]) times.push_back(run.Ms);
     medians[mode] = Median(times);
     std::printf("run_ms_%s = %lld\n", name, static_cast<long long>(medians[mode]));
+    std::vector<qint64> cpu;
+    for (const TRun& run : runs[mode]) cpu.push_back(run.CpuMs);
+    std::printf("panel_cpu_ms_%s = %lld\n", name, static_cast<long long>(Median(cpu)));
   }
   const double none = double(std::max<qint64>(1, medians[TBroker::None]));
   Print("run_time_ratio_live_to_none", double(medians[TBroker::Live]) / none);
