@@ -16,6 +16,7 @@
 
 #include "brokerprocess.h"
 #include "latherig.h"
+#include "machinetopics.h"
 
 namespace {
 
@@ -65,21 +66,26 @@ std::optional<TRun> RunOnce(TBroker mode, int lines) {
   if (!sim.Start({QStringLiteral("--time-factor"), QStringLiteral("50")})) return std::nullopt;
   TPanelSide panel(sim.SlavePath);
   std::unique_ptr<TStatePublisher> publisher;
-  std::unique_ptr<TTopicLog> log;
-  if (mode != TBroker::None) {
+  QProcess subscriber;
+  const QString received = broker.Dir.filePath(QStringLiteral("received.txt"));
+  if (mode != TBroker::None)
     publisher = std::make_unique<TStatePublisher>(
         TLatheRig::Settings(QStringLiteral("bench"), broker.Port), *panel.CNC, panel.Sender);
-    log = std::make_unique<TTopicLog>(broker.Port);
-  }
   const bool ready = WaitFor([&] {
     return panel.Ready() &&
-           (!publisher || (publisher->Client.LinkState() == TMqttClient::TLinkState::Connected &&
-                           log->Connected()));
+           (!publisher || publisher->Client.LinkState() == TMqttClient::TLinkState::Connected);
   });
   if (!ready) return std::nullopt;
   panel.Load(Moves(lines));
-  const qsizetype before =
-      log ? log->Of(QStringLiteral("bench"), MachineTopics::WorkPos).size() : 0;
+  if (publisher) {
+    subscriber.setStandardOutputFile(received);
+    subscriber.start(QStringLiteral("mosquitto_sub"),
+                     {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                      QString::number(broker.Port), QStringLiteral("-v"), QStringLiteral("-t"),
+                      MachineTopics::Topic(QStringLiteral("bench"), MachineTopics::WorkPos)});
+    subscriber.waitForStarted();
+  }
+  const qint64 cpuStart = CpuMs();
   QElapsedTimer clock;
   clock.start();
   panel.Sender.RunProgram();
@@ -98,10 +104,14 @@ std::optional<TRun> RunOnce(TBroker mode, int lines) {
   if (!finished) return std::nullopt;
   TRun run;
   run.Ms = clock.elapsed();
+  run.CpuMs = CpuMs() - cpuStart;
   if (publisher) {
     run.Sent = publisher->Client.Sent();
     run.Dropped = publisher->Client.Dropped();
-    run.PositionMessages = log->Of(QStringLiteral("bench"), MachineTopics::WorkPos).size() - before;
+    subscriber.terminate();
+    subscriber.waitForFinished(5000);
+    // The retained value sent at subscribing is not one of the run's.
+    run.PositionMessages = std::max<qint64>(0, PositionMessages(received) - 1);
   }
   return run;
 }
