@@ -28,10 +28,12 @@ class TestPanelPlaces : public QObject {
 
  private slots:
   void init() {
-    Prefix = Dir.filePath(QStringLiteral("usr%1").arg(QTest::currentTestFunction()));
+    const QString run = QString::fromLatin1(QTest::currentTestFunction()) +
+                        QString::fromLatin1(QTest::currentDataTag());
+    Prefix = Dir.filePath(QStringLiteral("usr-") + run);
     Bin = Prefix + QStringLiteral("/bin");
     Data = Prefix + QStringLiteral("/share/velmora/");
-    Config = Dir.filePath(QStringLiteral("config%1").arg(QTest::currentTestFunction()));
+    Config = Dir.filePath(QStringLiteral("config-") + run);
     QDir().mkpath(Bin);
     qputenv("XDG_CONFIG_HOME", Config.toLocal8Bit());
   }
@@ -66,14 +68,12 @@ class TestPanelPlaces : public QObject {
   void buildFolderKeepsEverythingBesideTheExecutable() {
     QFETCH(bool, iniBeside);
     QFETCH(bool, dataInstalled);
-    const QString bin = Bin + QTest::currentDataTag();
-    QDir().mkpath(bin);
-    if (iniBeside) Write(bin + QStringLiteral("/velmora.ini"), "[ComPort]\n");
+    if (iniBeside) Write(Bin + QStringLiteral("/velmora.ini"), "[ComPort]\n");
     if (dataInstalled) Write(Data + QStringLiteral("grbl_settings.txt"), "settings");
-    const TPanelPlaces places = TPanelPlaces::Prepare(bin);
+    const TPanelPlaces places = TPanelPlaces::Prepare(Bin);
     QVERIFY(!places.Installed);
-    QCOMPARE(places.ProgramFolder, bin + u'/');
-    QCOMPARE(places.ConfigFile, bin + QStringLiteral("/velmora.ini"));
+    QCOMPARE(places.ProgramFolder, Bin + u'/');
+    QCOMPARE(places.ConfigFile, Bin + QStringLiteral("/velmora.ini"));
     QVERIFY(places.DataFolder.isEmpty());
     QVERIFY(places.ToolFile.isEmpty());
     QVERIFY(!QFileInfo::exists(Config + QStringLiteral("/velmora")));
