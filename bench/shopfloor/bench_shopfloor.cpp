@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -49,12 +50,16 @@ qint64 PositionMessages(const QString& file) {
   return count;
 }
 
+// Handles events until done (sleeping between them, so that waiting costs
+// no CPU time); false after ms.
 bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer clock;
   clock.start();
+  QTimer tick;  // wakes the wait when nothing else happens
+  tick.start(50);
   while (!done()) {
     if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
