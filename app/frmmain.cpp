@@ -18,9 +18,11 @@
 #include "inifile.h"
 #include "mlt.h"
 #include "paintbox.h"
+#include "panelplaces.h"
 #include "panelstyle.h"
 #include "readoutlabel.h"
 #include "serialcomport.h"
+#include "statepublisher.h"
 #include "trackbar.h"
 
 namespace {
@@ -29,10 +31,6 @@ const QString Main = QStringLiteral("Main");
 const QString Terminal = QStringLiteral("Terminal");
 const QString Jog = QStringLiteral("Jog");
 const QString Spindle = QStringLiteral("Spindle");
-
-QString FolderWithSeparator(const QString& folder) {
-  return folder.endsWith(u'/') ? folder : folder + u'/';
-}
 
 }  // namespace
 
@@ -44,8 +42,12 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
   setCursor(Qt::PointingHandCursor);
   setAutoFillBackground(true);
 
-  ProgramFolder = FolderWithSeparator(
-      programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+  const TPanelPlaces places = programFolder.isEmpty()
+                                  ? TPanelPlaces::Prepare(QCoreApplication::applicationDirPath())
+                                  : TPanelPlaces::InFolder(programFolder);
+  ProgramFolder = places.ProgramFolder;
+  ConfigFileName = places.ConfigFile;
+  ToolFileName = places.ToolFile;
   BuildReadout();
   BuildCommandButtons();
   FormCreate();
@@ -55,6 +57,7 @@ TfrmMain::~TfrmMain() {
   TSkinLayer::Instance().OnSkinChanged = nullptr;
   TSkinLayer::Instance().OnSkinChanging = nullptr;
   // The sender and the link call back into this window; silence them first.
+  Publisher.reset();
   if (GCodeSender) GCodeSender->StatusTimer.stop();
   // The panels outlive the sender by a moment (they are children).
   if (frmJogWindow) frmJogWindow->GCodeSender = nullptr;
@@ -68,7 +71,7 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::FormCreate() {
   move(0, 0);
   StatusPicture = QImage();
-  IniFile = std::make_unique<TIniFile>(ProgramFolder + QStringLiteral("velmora.ini"));
+  IniFile = std::make_unique<TIniFile>(ConfigFileName);
 
   TSkinLayer::Instance().OnSkinChanged = [this] { SkinChanged(); };
   TSkinLayer::Instance().OnSkinChanging = [this] { SkinManagerSkinChanging(); };
@@ -101,7 +104,8 @@ void TfrmMain::FormCreate() {
     GCodeSender = std::make_unique<TGCodeSender>();
     GCodeSender->CNC = CNC.get();
     GCodeSender->ToolPictureFolder = ToolPictureFolder;
-    ToolFileName = QFileInfo(QStringLiteral("grbl_tools.txt")).absoluteFilePath();
+    if (ToolFileName.isEmpty())
+      ToolFileName = QFileInfo(QStringLiteral("grbl_tools.txt")).absoluteFilePath();
     GCodeSender->LoadTools(ToolFileName);
     GCodeSender->LoadProgram(
         QDir(ProgramFolder).filePath(QStringLiteral(VELMORA_DEFAULT_PROGRAM_PATH)));
@@ -115,6 +119,7 @@ void TfrmMain::FormCreate() {
     return;
   }
   ConnectEvents();
+  StartPublishing();
 }
 
 void TfrmMain::SkinChanged() {
@@ -196,6 +201,7 @@ void TfrmMain::FormShow() {
   frmSpindleSetup->GCodeSender = GCodeSender.get();
   frmOverride->GCodeSender = GCodeSender.get();
   WaitingForController();
+  ShowBrokerState();
   // What start-up found wrong (a bad line of the tool file).
   if (GCodeSender->Messages.Count() > 0) MessagesChanged();
   GCodeSender->StatusTimer.start();

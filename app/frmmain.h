@@ -14,6 +14,7 @@ class TGCodeSender;
 class TIniFile;
 class TPaintBox;
 class TReadoutLabel;
+class TStatePublisher;
 class TfrmBoolInput;
 class TfrmDialog;
 class TfrmEditSettings;
@@ -122,12 +123,17 @@ class TfrmMain : public QWidget {
   // Program folder and the files found through it.
   QString ProgramFolder;
   QString ToolPictureFolder;
-  QString ToolFileName;  // the tool file as read at start-up; the tool library saves to it
+  QString ToolFileName;    // the tool file as read at start-up; the tool library saves to it
+  QString ConfigFileName;  // velmora.ini (TPanelPlaces)
 
   std::unique_ptr<TIniFile> IniFile;
   std::unique_ptr<TComPort> Port;
   std::unique_ptr<TCNC> CNC;
   std::unique_ptr<TGCodeSender> GCodeSender;
+  // The state published to the shop's broker; null unless [Mqtt] names one.
+  std::unique_ptr<TStatePublisher> Publisher;
+  void StartPublishing();
+  void ShowBrokerState();
 
   QImage StatusPicture;
   // What the door state means, written on the door picture; empty for other

@@ -12,6 +12,7 @@
 
 void TfrmMain::btnOptionsClick() {
   PlaceBesideDRO(frmOptions);
+  ShowBrokerState();
   frmOptions->Loading = true;
   frmOptions->OnBlendChange = [this](int value) { StatusBlendChanged(value); };
   frmOptions->tbStatusBlend->setValue(StatusBlend);

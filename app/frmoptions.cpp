@@ -115,6 +115,13 @@ TfrmOptions::TfrmOptions(QWidget* parent)
   chkSpindleCCW = MakeCheckBox(QStringLiteral("chkSpindleCCW"),
                                QStringLiteral("Spindle CCW manual"), QRect(320, 544, 257, 41));
 
+  lblBroker = new QLabel(this);
+  lblBroker->setObjectName(QStringLiteral("lblBroker"));
+  lblBroker->setGeometry(8, 608, 480, 84);
+  lblBroker->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblBroker->setWordWrap(true);
+  lblBroker->hide();
+
   CloseImages.Add(QStringLiteral("options_close"), CloseStrip());
   btnClose = new TPictureButton(this);
   btnClose->setObjectName(QStringLiteral("btnClose"));
@@ -165,6 +172,11 @@ void TfrmOptions::chkFloodClick(QWidget* control) {
 void TfrmOptions::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
+}
+
+void TfrmOptions::ShowBrokerState(const QString& text) {
+  lblBroker->setText(text);
+  lblBroker->setVisible(!text.isEmpty());
 }
 
 void TfrmOptions::FormShow() {

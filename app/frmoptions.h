@@ -37,6 +37,8 @@ class TfrmOptions : public QDialog {
   void FillSkinList();
   // The operator chose a skin in the list.
   void SkinChosen(const QString& name);
+  // The connection to the shop's broker; empty hides the line.
+  void ShowBrokerState(const QString& text);
 
   QLabel* lblCaption;
   QLabel* lblStatusBlend;
@@ -51,6 +53,7 @@ class TfrmOptions : public QDialog {
   TTrackBar* tbSaturation;
   QCheckBox *chkFlood, *chkMist, *chkKillAlarm, *chkSoftReset, *chkSpindleCW, *chkSpindleCCW;
   TPictureButton* btnClose;
+  QLabel* lblBroker;
 
  protected:
   void showEvent(QShowEvent* event) override;

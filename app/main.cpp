@@ -1,12 +1,16 @@
 // The Velmora panel: one borderless full-screen window on the controller's
-// serial port, configured by velmora.ini beside the executable.
+// serial port, configured by velmora.ini (TPanelPlaces says where). With
+// --shop it is the shop board instead, on the broker velmora.ini names.
+#include <QDir>
 #include <QLocale>
 #include <clocale>
 
 #include "comport.h"
 #include "panelapplication.h"
 #include "panelpictures.h"
+#include "panelplaces.h"
 #include "panelwindows.h"
+#include "shopboardstart.h"
 
 int main(int argc, char** argv) {
   TPanelApplication application(argc, argv);
@@ -14,6 +18,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
   RegisterPanelFonts();
+
+  const TPanelPlaces places = TPanelPlaces::Prepare(QCoreApplication::applicationDirPath());
+  // The data files are opened by bare name; installed, they are in the data folder.
+  if (!places.DataFolder.isEmpty()) QDir::setCurrent(places.DataFolder);
+  if (application.arguments().contains(QStringLiteral("--shop")))
+    return RunShopBoard(application, places);
 
   TPanelWindows windows;
   if (windows.frmMain->Terminated) return 1;

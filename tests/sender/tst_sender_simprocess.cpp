@@ -1,84 +1,14 @@
 // The sender, the real link and the real serial port against velmora-sim
 // running as a process of its own, which can be stopped (SIGSTOP) and
 // killed (SIGKILL) as a hung or unplugged controller would be.
-#include <signal.h>
-#include <QProcess>
 #include <QtTest>
 
-#include "cnc.h"
-#include "gcodesender.h"
-#include "serialcomport.h"
+#include "simpanelside.h"
+#include "simprocess.h"
 
 namespace {
 
 constexpr int Timeout = 60000;
-
-// velmora-sim started with options; the first line it prints is the slave's
-// path; "stats" on its standard input prints its own counters.
-struct TSimProcess {
-  QProcess Process;
-  QString SlavePath;
-
-  bool Start(const QStringList& options) {
-    Process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-sim"),
-                  options + QStringList{QStringLiteral("--quiet")});
-    if (!Process.waitForStarted()) return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!Process.canReadLine() && clock.elapsed() < 10000) Process.waitForReadyRead(100);
-    SlavePath = QString::fromLocal8Bit(Process.readLine()).trimmed();
-    return SlavePath.startsWith(QStringLiteral("/dev/"));
-  }
-  void Signal(int signal) { ::kill(pid_t(Process.processId()), signal); }
-  // The simulator's count of lines it took from its receive buffer.
-  qint64 LinesTaken() {
-    Process.write("stats\n");
-    QElapsedTimer clock;
-    clock.start();
-    while (!Process.canReadLine() && clock.elapsed() < 10000) Process.waitForReadyRead(100);
-    const QString stats = QString::fromLocal8Bit(Process.readLine());
-    return stats.section(QStringLiteral("lines="), 1).section(u' ', 0, 0).toLongLong();
-  }
-  ~TSimProcess() {
-    Signal(SIGCONT);
-    Process.kill();
-    Process.waitForFinished(10000);
-  }
-};
-
-// The link and a wired sender on a port, with the status poll running.
-struct TPanelSide {
-  explicit TPanelSide(const QString& port) {
-    TComPortSettings settings;
-    settings.Port = port;
-    Port = std::make_unique<TSerialComPort>(settings);
-    CNC = std::make_unique<TCNC>(Port.get());
-    CNC->LoadSettingDescriptions(QStringLiteral("grbl_settings.txt"));
-    Sender.CNC = CNC.get();
-    Sender.ConnectLink();
-    Sender.OnSenderStatusChange = [this] { Statuses << Sender.Status; };
-    Sender.StatusTimer.start();
-  }
-  bool Ready() const {
-    return !CNC->Version.isEmpty() && CNC->State == QLatin1String("Idle") &&
-           CNC->PendingCommands.empty();
-  }
-  void Load(const QByteArray& program) {
-    QFile file(Dir.filePath(QStringLiteral("program.nc")));
-    if (file.open(QIODevice::WriteOnly)) file.write(program);
-    file.close();
-    Sender.LoadProgram(file.fileName());
-  }
-  int Count(const QString& part) const {
-    return int(Sender.Messages.All().filter(part).size());
-  }
-
-  QTemporaryDir Dir;
-  std::unique_ptr<TSerialComPort> Port;
-  std::unique_ptr<TCNC> CNC;
-  TGCodeSender Sender;
-  QList<TGCodeSenderStatus> Statuses;
-};
 
 QByteArray Moves(int count) {
   QByteArray program = "G1 X-1 Z-1 F600\n";
@@ -129,8 +59,8 @@ class TestSenderSimProcess : public QObject {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("sim.tty"));
     auto first = std::make_unique<TSimProcess>();
-    QVERIFY(first->Start({QStringLiteral("--link"), link, QStringLiteral("--time-factor"),
-                          QStringLiteral("2")}));
+    QVERIFY(first->Start(
+        {QStringLiteral("--link"), link, QStringLiteral("--time-factor"), QStringLiteral("2")}));
     TPanelSide panel(link);
     QTRY_VERIFY_WITH_TIMEOUT(panel.Ready(), Timeout);
     panel.Load(Moves(300));
@@ -139,14 +69,14 @@ class TestSenderSimProcess : public QObject {
     first->Signal(SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(panel.CNC->ConnectionLost, Timeout);
     QCOMPARE(panel.Sender.Status, gcsStop);
-    QCOMPARE(panel.Count(QStringLiteral("Connection to the controller lost: %1: device removed")
-                             .arg(link)),
+    QCOMPARE(panel.Count(
+                 QStringLiteral("Connection to the controller lost: %1: device removed").arg(link)),
              1);
     first.reset();
 
     TSimProcess second;
-    QVERIFY(second.Start({QStringLiteral("--link"), link, QStringLiteral("--time-factor"),
-                          QStringLiteral("100")}));
+    QVERIFY(second.Start(
+        {QStringLiteral("--link"), link, QStringLiteral("--time-factor"), QStringLiteral("100")}));
     QTRY_COMPARE_WITH_TIMEOUT(
         panel.Count(
             QStringLiteral("GSENDER: CONTROLLER BACK ON %1, THE RUN STOPPED AT LINE").arg(link)),

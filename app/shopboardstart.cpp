@@ -1,0 +1,30 @@
+#include "shopboardstart.h"
+
+#include <QApplication>
+
+#include "frmshopboard.h"
+#include "inifile.h"
+#include "panelplaces.h"
+#include "panelstyle.h"
+#include "skinlayer.h"
+
+int RunShopBoard(QApplication& application, const TPanelPlaces& places) {
+  const TIniFile ini(places.ConfigFile);
+  const QString main = QStringLiteral("Main");
+  TSkinLayer::Instance().Apply(ini.ReadString(main, QStringLiteral("Theme"), QString()),
+                               ini.ReadInteger(main, QStringLiteral("HUEOffset"), 0),
+                               ini.ReadInteger(main, QStringLiteral("Saturation"), 0),
+                               ini.ReadInteger(main, QStringLiteral("Brightness"), 0),
+                               places.ProgramFolder + QStringLiteral("skins"));
+  const TMqttSettings settings = TMqttSettings::Read(ini);
+  if (!settings.Configured()) {
+    ShowPanelError(nullptr, QStringLiteral("The shop board needs a broker."),
+                   QStringLiteral("Name it in %1, section [%2], key Host.")
+                       .arg(places.ConfigFile, TMqttSettings::Section),
+                   QMessageBox::Abort);
+    return 1;
+  }
+  TfrmShopBoard board(settings);
+  board.show();
+  return application.exec();
+}
