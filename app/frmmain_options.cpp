@@ -36,6 +36,7 @@ void TfrmMain::btnOptionsClick() {
 void TfrmMain::StatusBlendChanged(int value) {
   StatusBlend = value;
   pbStatus->update();
+  SettingsChanged();
 }
 
 void TfrmMain::SkinColorsChanged(int brightness, int hueOffset, int saturation) {
@@ -51,6 +52,7 @@ void TfrmMain::OptionalButtonsChanged(QWidget*) {
   btnSoftReset->setVisible(frmOptions->chkSoftReset->isChecked());
   frmSpindleSetup->btnCW->setEnabled(frmOptions->chkSpindleCW->isChecked());
   frmSpindleSetup->btnCCW->setEnabled(frmOptions->chkSpindleCCW->isChecked());
+  SettingsChanged();
 }
 
 // Runs before another skin takes effect; the layer has set its three

@@ -2,6 +2,7 @@
 // serial port, configured by velmora.ini beside the executable.
 #include <QLocale>
 #include <clocale>
+#include <csignal>
 
 #include "comport.h"
 #include "panelapplication.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
   RegisterPanelFonts();
+  // A file-size limit makes a save fail with a message naming the file,
+  // instead of ending the panel.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   TPanelWindows windows;
   if (windows.frmMain->Terminated) return 1;

@@ -297,11 +297,11 @@ void TGCodeSender::StopRun(const QString& message) {
 void TGCodeSender::ShowRunEnd(const QString& message) {
   Messages.Add(message);
   RunEndMessage = message;
-  RunEndShownUpTo = Messages.Count();
+  RunEndShownUpTo = Messages.TotalAdded();
 }
 
 QString TGCodeSender::LastMessage() const {
-  if (!RunEndMessage.isEmpty() && Messages.Count() == RunEndShownUpTo) return RunEndMessage;
+  if (!RunEndMessage.isEmpty() && Messages.TotalAdded() == RunEndShownUpTo) return RunEndMessage;
   return Messages.Last();
 }
 
@@ -388,9 +388,9 @@ void TGCodeSender::HandleMessage(const QString& line) {
   text.remove(u'[').remove(u']').replace(QLatin1String("MSG:"), QLatin1String("MESSAGE: "));
   // The controller's messages after a failure ("Pgm End", "'$H'|'$X' to
   // unlock") do not take the place of the message that says what happened.
-  const bool keepRunEnd = !RunEndMessage.isEmpty() && Messages.Count() == RunEndShownUpTo;
+  const bool keepRunEnd = !RunEndMessage.isEmpty() && Messages.TotalAdded() == RunEndShownUpTo;
   Messages.Add(text);
-  if (keepRunEnd) RunEndShownUpTo = Messages.Count();
+  if (keepRunEnd) RunEndShownUpTo = Messages.TotalAdded();
   if (text.contains(QLatin1String("Reset to continue"))) SetStatus(gcsReset);
 }
 

@@ -11,12 +11,14 @@
 #include "commlog.h"
 #include "fileerror.h"
 #include "gcodeline.h"
+#include "linefault.h"
 #include "notifyinglist.h"
 #include "runfromline.h"
 #include "textutil.h"
 
 class TCNC;
 class TMLT;
+struct TProgramLoad;
 
 // The member's name is the status text the main screen shows.
 enum TGCodeSenderStatus : quint8 {
@@ -78,7 +80,7 @@ class TGCodeSender {
   std::unique_ptr<TMLT> ErrorCatalog;   // "grbl_error.txt", made by start-up
   std::unique_ptr<TMLT> AlarmCatalog;   // "grbl_alarm.txt"
   std::unique_ptr<TMLT> OptionCatalog;  // "grbl_opt.txt", read by the information screen
-  TNotifyingStringList Messages;        // operator messages, newest last, never cleared
+  TNotifyingStringList Messages;        // operator messages, newest 10,000, newest last
   TCommLog Log;                         // communication log, newest 10,000 entries
   bool ShowState = false;               // status requests and reports go to Log too
 
@@ -109,14 +111,37 @@ class TGCodeSender {
   // it would act on by itself, more than its line buffer holds) are named
   // in a message; a run stops before sending one.
   bool LoadProgram(const QString& fileName);
-  // Writes every line's Text with CR LF, replacing the file atomically.
-  // Throws TFileError; the file and the program are then unchanged.
+  // Writes every line's Text with CR LF through TSafeFile. Throws
+  // TFileError; the file and the program are then unchanged.
   void SaveProgram(const QString& fileName) const;
   void RenumberLines();
   // Index of the first line whose NumberText() equals tag, or -1.
   qsizetype FindLine(const QString& tag) const;
   static QString StripGCodeLine(const TGCodeLine& line);
   qsizetype LineCount() const { return qsizetype(Lines.size()); }
+
+  // ---- Loading in steps
+  // Loads as LoadProgram does, but reads on the user-interface thread in
+  // steps of about LoadStepMs, so that the screens, the status poll and the
+  // controller's answers go on while a long program loads. The first step
+  // runs at once and reads at least LoadAtOnceBytes (both passes over the
+  // file count): a program of half that size is loaded before this returns. The program in force
+  // stays until the new one is read whole; then it is replaced at once and OnLoadEnd tells the
+  // outcome (the program replaced is freed in later steps). Answers false where LoadProgram does
+  // (nothing is started then) and throws where it throws before reading. A
+  // load under way gives way to a new one.
+  bool BeginLoadProgram(const QString& fileName);
+  // Ends a load under way without OnLoadEnd; the program stays as it was.
+  void CancelLoadProgram();
+  bool LoadingProgram() const;
+  QString LoadingFileName() const;
+  double LoadProgress() const;  // the part read, 0 to 1
+  int LoadStepMs = 8;
+  qint64 LoadAtOnceBytes = 1 << 20;
+  std::function<void()> OnLoadProgress;
+  // loaded: the program is replaced. Otherwise problem says why not when
+  // the file could not be read; a run started meanwhile is told in Messages.
+  std::function<void(bool loaded, const QString& problem)> OnLoadEnd;
 
   // ---- Streaming
   // Refused (with a message) unless the controller is Idle, no run is under
@@ -309,17 +334,16 @@ class TGCodeSender {
   // Why the link refused to queue command, for the operator.
   QString RefusalReason(const QString& command) const;
   void SetReferenceTool();
-  // What keeps a program line from reaching the controller as written.
-  struct TLineFault {
-    enum TKind : quint8 { None, ControllerByte, TooLong };
-    TKind Kind = None;
-    unsigned char Byte = 0;  // ControllerByte: the byte, at Column (1-based) of the text
-    size_t Column = 0;
-    size_t Length = 0;  // TooLong: the characters counted, of at most Limit
-    size_t Limit = 0;
-  };
-  static TLineFault FindLineFault(std::string_view text);
-  void ReportUnsendableLines();
+  using TLineFault = ::TLineFault;
+  static TLineFault FindLineFault(std::string_view text) { return ::FindLineFault(text); }
+  // Refusals of a load: no file (false), a run under way (false, with a
+  // message), no regular file (throws).
+  bool MayLoad(const QString& fileName);
+  // Puts the program read by load in force; answers the one it replaces.
+  std::vector<TGCodeLine> TakeProgram(TProgramLoad& load);
+  void LoadStep(qint64 atLeast);
+  void EndLoad(bool loaded, const QString& problem);
+  std::shared_ptr<TProgramLoad> Load;  // a load in steps, or its release
 
   bool Streaming = false;  // a program run is under way (set by the run operations)
   // The run was stopped by an error or alarm: answers still due for its
@@ -353,9 +377,9 @@ class TGCodeSender {
   size_t LostEntries = 0;  // pending entries taken as lost, oldest first
   // The run the lost connection stopped, named when the controller is back.
   QString RunLostAtLine;
-  // The message of ShowRunEnd, and the count of Messages up to which only
+  // The message of ShowRunEnd, and the messages added (TotalAdded) up to which only
   // the controller's messages followed it.
   QString RunEndMessage;
   QString LastAnsweredLine;  // tag of the program line answered last in this run
-  qsizetype RunEndShownUpTo = 0;
+  qint64 RunEndShownUpTo = 0;
 };
