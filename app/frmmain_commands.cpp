@@ -112,10 +112,11 @@ void TfrmMain::btnLoadGCodeClick() {
 
 void TfrmMain::LoadGCodeFile(const QString& fileName) {
   try {
-    // A long program loads in steps; ProgramLoadEnded follows, at once
-    // for a short one. A load that does not start (the file vanished, a
-    // program is running) offers no tool: the name would be the old
-    // program's, and a tool offset during a run would come between its lines.
+    // A long program loads in steps; ProgramLoadEnded follows (at once for
+    // a short one) and offers the tool. A load that does not start (the
+    // file vanished, a program is running) offers none: the name would be
+    // the old program's, and a tool offset during a run would come between
+    // its lines.
     GCodeSender->BeginLoadProgram(fileName);
   } catch (const std::exception& error) {
     ShowPanelError(this, QStringLiteral("The program was not loaded."),

@@ -125,11 +125,12 @@ class TGCodeSender {
   // steps of about LoadStepMs, so that the screens, the status poll and the
   // controller's answers go on while a long program loads. The first step
   // runs at once and reads at least LoadAtOnceBytes (both passes over the
-  // file count): a program of half that size is loaded before this returns. The program in force
-  // stays until the new one is read whole; then it is replaced at once and OnLoadEnd tells the
-  // outcome (the program replaced is freed in later steps). Answers false where LoadProgram does
-  // (nothing is started then) and throws where it throws before reading. A
-  // load under way gives way to a new one.
+  // file count): a program of half that size is loaded before this returns.
+  // The program in force stays until the new one is read whole; then it is
+  // replaced at once and OnLoadEnd tells the outcome (the program replaced
+  // is freed in later steps). Answers false where LoadProgram does (nothing
+  // is started then) and throws where it throws before reading. A load
+  // under way gives way to a new one.
   bool BeginLoadProgram(const QString& fileName);
   // Ends a load under way without OnLoadEnd; the program stays as it was.
   void CancelLoadProgram();
@@ -377,8 +378,8 @@ class TGCodeSender {
   size_t LostEntries = 0;  // pending entries taken as lost, oldest first
   // The run the lost connection stopped, named when the controller is back.
   QString RunLostAtLine;
-  // The message of ShowRunEnd, and the messages added (TotalAdded) up to which only
-  // the controller's messages followed it.
+  // The message of ShowRunEnd, and the number of messages added
+  // (TotalAdded) up to which only the controller's messages followed it.
   QString RunEndMessage;
   QString LastAnsweredLine;  // tag of the program line answered last in this run
   qint64 RunEndShownUpTo = 0;

@@ -5,7 +5,12 @@
 //   until it is in force, the peak resident memory it adds (VmHWM after the
 //   load minus VmRSS before) and the longest time the user-interface thread
 //   did not get back to its event loop while it loaded (the longest stall,
-//   seen by a 1 ms timer);
+//   seen by a 1 ms timer): on the clock, and in the processor time the
+//   thread used meanwhile, which other work on a busy machine does not
+//   lengthen; beside them the same two for the panel standing idle, and
+//   the longest in processor time for steps of 8 ms of pure computing (on
+//   a virtual machine a step the host holds back counts as the thread's
+//   processor time: this is the machine's share);
 // - a tool file of 200,000 tools on the six installed pictures, read as the
 //   start-up reads it: the time and the peak memory it adds;
 // - a 50 MB velmora.ini: the panel's start (every window made and the main
@@ -14,6 +19,8 @@
 // Release build from build/bin (the data files are read from there), with
 // QT_QPA_PLATFORM=offscreen when there is no display.
 // Options: --program-mb N (200), --tools N (200000), --ini-mb N (50), --runs N (3).
+#include <time.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,7 +30,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "benchfigures.h"
 #include "comport.h"
 #include "frmmain.h"
 #include "gcodesender.h"
@@ -32,33 +41,80 @@
 
 namespace {
 
-void Print(const char* name, double value) {
-  std::printf("%s = %.6g\n", name, value);
+// Processor time this thread has used, in nanoseconds.
+qint64 ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-qint64 StatusKb(const char* key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(key))
-      return line.mid(qsizetype(strlen(key))).trimmed().split(' ')[0].toLongLong();
-  return 0;
-}
-
-// A port that opens and takes everything; no controller answers.
-class TQuietPort : public TComPort {
+// The longest time between two turns of the event loop, on the clock and in
+// the thread's processor time, seen by a 1 ms timer from Start on.
+class TStallWatch {
  public:
-  bool Open() override { return true; }
+  TStallWatch() {
+    Turns.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&Turns, &QTimer::timeout, &Turns, [this] { Turn(); });
+  }
+  void Start() {
+    Clock.start();
+    LastClock = 0;
+    LastCpu = ThreadCpuNs();
+    LongestClock = LongestCpu = 0;
+    Turns.start(1);
+  }
+  // Also counts the time since the last turn, for work the caller just did.
+  void Turn() {
+    const qint64 now = Clock.nsecsElapsed(), cpu = ThreadCpuNs();
+    LongestClock = std::max(LongestClock, now - LastClock);
+    LongestCpu = std::max(LongestCpu, cpu - LastCpu);
+    LastClock = now;
+    LastCpu = cpu;
+  }
+  double Seconds() const { return Clock.nsecsElapsed() / 1e9; }
+  qint64 LongestClock = 0, LongestCpu = 0;
+
+ private:
+  QTimer Turns;
+  QElapsedTimer Clock;
+  qint64 LastClock = 0, LastCpu = 0;
+};
+
+// A controller that stands idle: it greets once, reports Idle to every
+// status request and acknowledges every line, so the panel is as quiet as
+// on a machine that waits for work.
+class TIdleControllerPort : public TComPort {
+ public:
+  bool Open() override {
+    Answer("Grbl 1.1h ['$' for help]\r\n");
+    return true;
+  }
   void Close() override {}
   bool Connected() const override { return true; }
-  QString Name() const override { return QStringLiteral("quiet0"); }
-  qint64 Write(const QByteArray& data) override { return data.size(); }
-  QByteArray ReadAll() override { return {}; }
-  qint64 BytesWaiting() const override { return 0; }
+  QString Name() const override { return QStringLiteral("idle0"); }
+  qint64 Write(const QByteArray& data) override {
+    for (const char c : data) {
+      if (c == '?') Answer("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+      if (c == '\n') Answer("ok\r\n");
+    }
+    return data.size();
+  }
+  QByteArray ReadAll() override { return std::exchange(Waiting, {}); }
+  qint64 BytesWaiting() const override { return Waiting.size(); }
+
+ private:
+  // Delivered from the event loop, as a port's receive event is.
+  void Answer(const QByteArray& text) {
+    Waiting += text;
+    QTimer::singleShot(0, [this] {
+      if (OnRxChar && !Waiting.isEmpty()) OnRxChar();
+    });
+  }
+  QByteArray Waiting;
 };
 
 std::unique_ptr<TPanelWindows> MakePanel(const QString& folder) {
-  auto windows = std::make_unique<TPanelWindows>(folder, std::make_unique<TQuietPort>());
+  auto windows = std::make_unique<TPanelWindows>(folder, std::make_unique<TIdleControllerPort>());
   windows->frmMain->show();
   QApplication::processEvents();
   return windows;
@@ -70,26 +126,39 @@ int LoadProgram(const QString& file) {
   QTemporaryDir folder;
   const auto windows = MakePanel(folder.path());
   TfrmMain* main = windows->frmMain.get();
-  const qint64 rssBefore = StatusKb("VmRSS:");
-  QElapsedTimer clock;
-  qint64 lastTurn = 0, longest = 0;
-  QTimer turns;
-  turns.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&turns, &QTimer::timeout, &turns, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - lastTurn);
-    lastTurn = now;
+  TStallWatch watch;
+  // The panel standing idle for three seconds, after one in which it
+  // settles (its first drawing, the controller's greeting).
+  for (const double seconds : {1.0, 3.0}) {
+    watch.Start();
+    while (watch.Seconds() < seconds) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  const qint64 idleClock = watch.LongestClock, idleCpu = watch.LongestCpu;
+  // The machine's share when the thread is busy: three seconds of steps
+  // of 8 ms of pure computing, as the load's steps are.
+  watch.Start();
+  QTimer busy;
+  volatile quint64 sum = 0;
+  QObject::connect(&busy, &QTimer::timeout, &busy, [&] {
+    const qint64 until = ThreadCpuNs() + 8000000;
+    while (ThreadCpuNs() < until) sum = sum + 1;
   });
-  turns.start(1);
-  clock.start();
+  busy.start(0);
+  while (watch.Seconds() < 3) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  busy.stop();
+  const qint64 busyCpu = watch.LongestCpu;
+
+  const qint64 rssBefore = StatusKb("VmRSS:");
+  watch.Start();
   main->LoadGCodeFile(file);
-  longest = std::max(longest, clock.nsecsElapsed() - lastTurn);
+  watch.Turn();
   while (main->GCodeSender->FileName != file)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  const double seconds = clock.nsecsElapsed() / 1e9;
-  longest = std::max(longest, clock.nsecsElapsed() - lastTurn);
-  std::printf("%.9f %lld %.6f %lld\n", seconds, (StatusKb("VmHWM:") - rssBefore) * 1024LL,
-              longest / 1e6, (long long)main->GCodeSender->LineCount());
+  watch.Turn();
+  std::printf("%.9f %lld %.6f %.6f %.6f %.6f %.6f %lld\n", watch.Seconds(),
+              (StatusKb("VmHWM:") - rssBefore) * 1024LL, watch.LongestClock / 1e6,
+              watch.LongestCpu / 1e6, idleClock / 1e6, idleCpu / 1e6, busyCpu / 1e6,
+              (long long)main->GCodeSender->LineCount());
   return 0;
 }
 
@@ -215,20 +284,29 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
 
   const QString program = WriteProgram(dir, programMb);
-  double seconds = 1e30, peak = 1e30, stall = 1e30, lines = 0;
+  double seconds = 1e30, peak = 1e30, lines = 0;
+  double stall = 1e30, stallCpu = 1e30, idle = 1e30, idleCpu = 1e30, busyCpu = 1e30;
   for (int run = 0; run < runs; ++run) {
     const QList<QByteArray> f = RunChild({QStringLiteral("program"), program});
-    if (f.size() != 4) return 1;
+    if (f.size() != 8) return 1;
     seconds = std::min(seconds, f[0].toDouble());
     peak = std::min(peak, f[1].toDouble());
     stall = std::min(stall, f[2].toDouble());
-    lines = f[3].toDouble();
+    stallCpu = std::min(stallCpu, f[3].toDouble());
+    idle = std::min(idle, f[4].toDouble());
+    idleCpu = std::min(idleCpu, f[5].toDouble());
+    busyCpu = std::min(busyCpu, f[6].toDouble());
+    lines = f[7].toDouble();
   }
   Print("program_bytes", double(QFileInfo(program).size()));
   Print("program_lines", lines);
   Print("program_load_seconds", seconds);
   Print("program_load_peak_bytes", peak);
   Print("program_load_longest_ui_stall_ms", stall);
+  Print("program_load_longest_ui_stall_cpu_ms", stallCpu);
+  Print("idle_panel_longest_ui_stall_ms", idle);
+  Print("idle_panel_longest_ui_stall_cpu_ms", idleCpu);
+  Print("busy_8ms_steps_longest_ui_stall_cpu_ms", busyCpu);
   QFile::remove(program);
 
   const QString toolFile = WriteTools(dir, int(tools));
