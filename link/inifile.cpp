@@ -122,22 +122,46 @@ void TIniFile::Parse() {
     start = next;
 
     const qint32 index = qint32(Lines.size());
-    const QString text = Text(line);
-    if (text.startsWith(u'[')) {
-      line.Kind = Section;
+    QString name;
+    line.Kind = Classify(QByteArrayView(bytes + line.Start, line.Length), section >= 0, name);
+    if (line.Kind == Section) {
       section = index;
-      sectionName = SectionName(text);
+      sectionName = name;
       KeepFirst(SectionLines, SectionHash(sectionName), index);
-    } else if (section >= 0 && !text.startsWith(u';') && !text.startsWith(u'#')) {
-      const qsizetype eq = text.indexOf(u'=');
-      if (eq > 0) {
-        line.Kind = Key;
-        KeepFirst(KeyLines, KeyHash(sectionName, text.left(eq)), index);
-      }
+    } else if (line.Kind == Key) {
+      KeepFirst(KeyLines, KeyHash(sectionName, name), index);
     }
     line.SectionLine = section;
     Lines.push_back(line);
   }
+}
+
+// A line of plain ASCII (nearly all) is read byte by byte, which gives what
+// the decoded text gives; any other is decoded.
+TIniFile::TKind TIniFile::Classify(QByteArrayView raw, bool inSection, QString& name) {
+  if (!std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; })) {
+    const QString text = QString::fromUtf8(raw).trimmed();
+    if (text.startsWith(u'[')) {
+      name = SectionName(text);
+      return Section;
+    }
+    if (!inSection || text.startsWith(u';') || text.startsWith(u'#')) return Other;
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq <= 0) return Other;
+    name = text.left(eq).trimmed();
+    return Key;
+  }
+  const QByteArrayView text = raw.trimmed();
+  if (text.startsWith('[')) {
+    const qsizetype close = text.indexOf(']');
+    name = QString::fromLatin1(text.sliced(1, close < 0 ? text.size() - 1 : close - 1).trimmed());
+    return Section;
+  }
+  if (!inSection || text.startsWith(';') || text.startsWith('#')) return Other;
+  const qsizetype eq = text.indexOf('=');
+  if (eq <= 0) return Other;
+  name = QString::fromLatin1(text.first(eq).trimmed());
+  return Key;
 }
 
 QByteArray TIniFile::Raw(const TLine& line) const {

@@ -57,6 +57,7 @@ class TIniFile {
   };
 
   void Parse();
+  static TKind Classify(QByteArrayView raw, bool inSection, QString& name);
   QByteArray Raw(const TLine& line) const;
   QString Text(const TLine& line) const;  // the line decoded and trimmed
   bool Blank(const TLine& line) const;
