@@ -13,6 +13,7 @@
 #include "frmjogwindow.h"
 #include "frmoverride.h"
 #include "frmspindlesetup.h"
+#include "frmterminal.h"
 #include "frmtoolchange.h"
 #include "gcodesender.h"
 #include "inifile.h"
@@ -56,6 +57,8 @@ TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
 TfrmMain::~TfrmMain() {
   TSkinLayer::Instance().OnSkinChanged = nullptr;
   TSkinLayer::Instance().OnSkinChanging = nullptr;
+  SettingsSaveTimer.stop();
+  if (frmTerminal) frmTerminal->removeEventFilter(this);
   // The sender and the link call back into this window; silence them first.
   Publisher.reset();
   if (GCodeSender) GCodeSender->StatusTimer.stop();
@@ -129,6 +132,7 @@ void TfrmMain::SkinChanged() {
   if (!TSkinLayer::Instance().Active) background.setColor(QPalette::Window, PlainBackground);
   setPalette(background);
   RefreshWarningReds(this);
+  SettingsChanged();
 }
 
 void TfrmMain::StopStartUp(const QString& reason) {
@@ -146,6 +150,10 @@ void TfrmMain::ConnectEvents() {
   sender->ConnectLink();
   CNC->OnStateShown = [this] { ShowControllerState(); };
   sender->OnToolChangeRequest = [this](const QString& line) { return ToolChangeRequest(line); };
+  sender->OnLoadProgress = [this] { ShowProgress(); };
+  sender->OnLoadEnd = [this](bool loaded, const QString& problem) {
+    ProgramLoadEnded(loaded, problem);
+  };
   sender->OnConnectionLost = [this](const QString& reason) {
     // A held jog or override button stops repeating at once.
     if (frmJogWindow) frmJogWindow->EndHold();
@@ -204,45 +212,13 @@ void TfrmMain::FormShow() {
   ShowBrokerState();
   // What start-up found wrong (a bad line of the tool file).
   if (GCodeSender->Messages.Count() > 0) MessagesChanged();
+  FollowSettingsChanges();
   GCodeSender->StatusTimer.start();
   CNC->Start();
 }
 
-bool TfrmMain::WriteSettings() {
-  KeepTerminalPlace();
-  try {
-    IniFile->WriteInteger(Terminal, QStringLiteral("Left"), TerminalLeft);
-    IniFile->WriteInteger(Terminal, QStringLiteral("Top"), TerminalTop);
-    IniFile->WriteBool(Terminal, QStringLiteral("ShowState"), GCodeSender->ShowState);
-    IniFile->WriteBool(Terminal, QStringLiteral("Visible"), TerminalVisible);
-
-    IniFile->WriteInteger(Main, QStringLiteral("StatusBlend"), StatusBlend);
-    const TSkinLayer& skin = TSkinLayer::Instance();
-    IniFile->WriteString(Main, QStringLiteral("Theme"), skin.SkinName());
-    IniFile->WriteInteger(Main, QStringLiteral("HUEOffset"), skin.HueOffset());
-    IniFile->WriteInteger(Main, QStringLiteral("Saturation"), skin.Saturation());
-    IniFile->WriteInteger(Main, QStringLiteral("Brightness"), skin.Brightness());
-    IniFile->WriteBool(Main, QStringLiteral("FloodEnabled"), !btnFlood->isHidden());
-    IniFile->WriteBool(Main, QStringLiteral("MistEnabled"), !btnMist->isHidden());
-    IniFile->WriteBool(Main, QStringLiteral("KillAlarmEnabled"), !btnKillAlarm->isHidden());
-    IniFile->WriteBool(Main, QStringLiteral("SoftResetEnabled"), !btnSoftReset->isHidden());
-
-    IniFile->WriteInteger(Jog, QStringLiteral("JogFeedPercent"), frmJogWindow->tbJogFeed->value());
-    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCWManual"),
-                       frmSpindleSetup->btnCW->isEnabled());
-    IniFile->WriteBool(Spindle, QStringLiteral("SpindleCCWManual"),
-                       frmSpindleSetup->btnCCW->isEnabled());
-    IniFile->WriteString(QStringLiteral("COMPORT"), QStringLiteral("GRBLComPort"), Port->Name());
-    IniFile->WriteString(Main, QStringLiteral("CurrentFolder"), CurrentFolder);
-  } catch (const std::exception& error) {
-    ShowPanelError(this, QStringLiteral("The settings were not saved."),
-                   QString::fromStdString(error.what()));
-    return false;
-  }
-  return true;
-}
-
 void TfrmMain::Button1Click() {
+  SettingsSaveTimer.stop();
   if (!Terminated && GCodeSender && !WriteSettings()) return;
   Closing = true;
   close();
@@ -255,6 +231,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  SettingsSaveTimer.stop();
   if (!WriteSettings()) {
     event->ignore();
     return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -60,6 +61,14 @@ class TfrmMain : public QWidget {
   // Writes the keys of the Close command; false (after an error box) when
   // the file could not be written.
   bool WriteSettings();
+  // A setting kept in velmora.ini changed (an option, the terminal's place,
+  // the loader's folder, the jog feed): the file is written once the changes
+  // have settled for SettingsSaveDelayMs, so that a power cut loses nothing
+  // chosen before. A failure is told in the operator messages.
+  void SettingsChanged();
+  void SaveChangedSettings();
+  static constexpr int SettingsSaveDelayMs = 250;
+  QTimer SettingsSaveTimer;
 
   // Read-out.
   void ShowStatus();
@@ -78,9 +87,10 @@ class TfrmMain : public QWidget {
   void btnHomeClick();
   void HomingDone();
   void btnLoadGCodeClick();
-  // Loads a program and offers the tool its name carries (shaft.T2.gcode
-  // offers T2).
+  // Loads a program (in steps, with its progress shown below the read-out)
+  // and then offers the tool its name carries (shaft.T2.gcode offers T2).
   void LoadGCodeFile(const QString& fileName);
+  void ProgramLoadEnded(bool loaded, const QString& problem);
   void btnGCodeEditClick();
   void btnToolLibraryClick();
   void btnRunGCodeClick();
@@ -202,11 +212,17 @@ class TfrmMain : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Moves and showing of the terminal window are settings changes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildReadout();
   void BuildCommandButtons();
   void ConnectEvents();
+  // The keys of the Close command into IniFile, which then writes the file
+  // once. Throws TFileError.
+  void StoreSettings();
+  void FollowSettingsChanges();
   void HandOverToProgramScreens();
   void StopStartUp(const QString& reason);
   void WaitingForController();

@@ -1,5 +1,6 @@
 // The command buttons of the main screen and the notices they and the
 // sender's status changes open.
+#include <QFileInfo>
 #include <QFrame>
 #include <QPushButton>
 
@@ -102,19 +103,33 @@ void TfrmMain::btnLoadGCodeClick() {
   frmLoadFile->Extensions = GCodeExtensions;
   frmLoadFile->setWindowTitle(QStringLiteral("Load GCode (%1)").arg(GCodeExtensions));
   const bool chosen = frmLoadFile->exec() == QDialog::Accepted;
-  CurrentFolder = frmLoadFile->CurrentFolder;
+  if (CurrentFolder != frmLoadFile->CurrentFolder) {
+    CurrentFolder = frmLoadFile->CurrentFolder;
+    SettingsChanged();
+  }
   if (chosen) LoadGCodeFile(frmLoadFile->FileName);
 }
 
 void TfrmMain::LoadGCodeFile(const QString& fileName) {
   try {
-    // A load that did not happen (the file vanished, a program is running)
-    // offers no tool: the name would be the old program's, and a tool
-    // offset during a run would come between its lines.
-    if (!GCodeSender->LoadProgram(fileName)) return;
+    // A long program loads in steps; ProgramLoadEnded follows (at once for
+    // a short one) and offers the tool. A load that does not start (the
+    // file vanished, a program is running) offers none: the name would be
+    // the old program's, and a tool offset during a run would come between
+    // its lines.
+    GCodeSender->BeginLoadProgram(fileName);
   } catch (const std::exception& error) {
     ShowPanelError(this, QStringLiteral("The program was not loaded."),
                    QString::fromStdString(error.what()));
+  }
+  ShowProgress();
+}
+
+void TfrmMain::ProgramLoadEnded(bool loaded, const QString& problem) {
+  ShowProgress();
+  if (!loaded) {
+    if (!problem.isEmpty())
+      ShowPanelError(this, QStringLiteral("The program was not loaded."), problem);
     return;
   }
   if (frmGCodeView) frmGCodeView->ProgramLoaded();
@@ -135,6 +150,12 @@ void TfrmMain::LoadGCodeFile(const QString& fileName) {
 }
 
 void TfrmMain::btnRunGCodeClick() {
+  // Run starts the program shown, never the one the new load replaces.
+  if (GCodeSender->LoadingProgram()) {
+    GCodeSender->Messages.Add(QStringLiteral("GSENDER: %1 IS STILL LOADING, RUN NOT STARTED")
+                                  .arg(QFileInfo(GCodeSender->LoadingFileName()).fileName()));
+    return;
+  }
   GCodeSender->RunProgram();
 }
 

@@ -37,6 +37,7 @@ void TfrmMain::btnOptionsClick() {
 void TfrmMain::StatusBlendChanged(int value) {
   StatusBlend = value;
   pbStatus->update();
+  SettingsChanged();
 }
 
 void TfrmMain::SkinColorsChanged(int brightness, int hueOffset, int saturation) {
@@ -52,6 +53,7 @@ void TfrmMain::OptionalButtonsChanged(QWidget*) {
   btnSoftReset->setVisible(frmOptions->chkSoftReset->isChecked());
   frmSpindleSetup->btnCW->setEnabled(frmOptions->chkSpindleCW->isChecked());
   frmSpindleSetup->btnCCW->setEnabled(frmOptions->chkSpindleCCW->isChecked());
+  SettingsChanged();
 }
 
 // Runs before another skin takes effect; the layer has set its three

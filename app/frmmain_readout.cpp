@@ -1,5 +1,6 @@
 // The read-out on the left of the main screen: positions, spindle, inputs,
 // tool, state picture, program progress, messages and the version bar.
+#include <QFileInfo>
 #include <QFrame>
 
 #include "cnc.h"
@@ -164,8 +165,12 @@ void TfrmMain::KeepToolRightOfIndicators() {
 
 void TfrmMain::ShowProgress() {
   const TGCodeSender& sender = *GCodeSender;
-  lblGCodeInfo->SetText(
-      FormatProgress(sender.CurrentLine, int(sender.Lines.size()), sender.Progress()));
+  if (sender.LoadingProgram())
+    lblGCodeInfo->SetText(
+        FormatLoadProgress(QFileInfo(sender.LoadingFileName()).fileName(), sender.LoadProgress()));
+  else
+    lblGCodeInfo->SetText(
+        FormatProgress(sender.CurrentLine, int(sender.Lines.size()), sender.Progress()));
   lblCurrentGRBLGCode->SetText(FormatPendingCommand(CNC->PendingCommands));
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocale>
 #include <clocale>
+#include <csignal>
 
 #include "comport.h"
 #include "panelapplication.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
   RegisterPanelFonts();
+  // A file-size limit makes a save fail with a message naming the file,
+  // instead of ending the panel.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   const TPanelPlaces places = TPanelPlaces::Prepare(QCoreApplication::applicationDirPath());
   // The data files are opened by bare name; installed, they are in the data folder.

@@ -41,6 +41,10 @@ QString FormatProgress(qsizetype currentLine, qsizetype lineCount, double progre
                            qlonglong(lineCount), progress);
 }
 
+QString FormatLoadProgress(const QString& fileName, double part) {
+  return QStringLiteral("Loading %1 (%2%)").arg(fileName).arg(int(part * 100));
+}
+
 QString FormatPendingCommand(const std::deque<TPendingCommand>& pending) {
   if (pending.empty()) return QString();
   return QStringLiteral("%1 (%2)").arg(pending.front().Command, pending.front().Tag);

@@ -24,6 +24,8 @@ QString FormatWorkingTime(qint64 milliseconds);
 QString SenderStatusName(TGCodeSenderStatus status);
 // "Line %d of %d GCode sent (%3.1f%%)".
 QString FormatProgress(qsizetype currentLine, qsizetype lineCount, double progress);
+// While a program loads: "Loading shaft.gcode (45%)"; part is 0 to 1.
+QString FormatLoadProgress(const QString& fileName, double part);
 // "command (tag)" of the oldest pending command; empty when none.
 QString FormatPendingCommand(const std::deque<TPendingCommand>& pending);
 // "State (index)", e.g. "Idle (0)", "Home (-1)".

@@ -140,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   try {
     ini.WriteString(write.Section, write.Key, write.Value);
+    ini.UpdateFile();
   } catch (const TFileError&) {
     Require(fuzz::ReadFile(path) == content, "a refused write leaves the file as it was");
     return 0;
@@ -158,7 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           detail);
 
   ini.WriteString(write.Section, write.Key, write.Value);
+  Require(!ini.Modified(), "writing the same value again changes nothing", detail);
+  ini.UpdateFile();
   Require(fuzz::ReadFile(path) == written, "writing the same value again changes nothing", detail);
+  Require(TIniFile(path).ReadString(write.Section, write.Key, Absent) == write.Value.trimmed(),
+          "a written key reads back from the file", detail);
 
   const int number = int(chooser.Next());
   ini.WriteInteger(write.Section, write.Key, number);

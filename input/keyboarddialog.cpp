@@ -2,7 +2,9 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
+#include "dialogbuttons.h"
 #include "labeldrag.h"
 #include "promptlabel.h"
 #include "tahomafont.h"
@@ -10,6 +12,7 @@
 namespace {
 
 constexpr int kValuePixels = 85;
+constexpr int kWayOutWidth = 120;
 
 // The value field never selects its text on gaining the focus, whatever
 // brought the focus (showing, a window activated, a tab).
@@ -59,10 +62,30 @@ TKeyboardDialog::TKeyboardDialog(const TKeyboardDialogDesign& design, QWidget* p
   // cell still counts.
   spnKeyboard->setStyleSheet(QStringLiteral("QPushButton { margin: 2px; }"));
 
+  // Right-aligned in the prompt row, Cancel last.
+  const QRect prompt = design.PromptRect;
+  btnCancel = MakeDialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"));
+  btnCancel->setGeometry(prompt.right() + 1 - kWayOutWidth, prompt.top(), kWayOutWidth,
+                         prompt.height());
+  btnEnter = MakeDialogButton(this, QStringLiteral("btnEnter"), QStringLiteral("Enter"));
+  btnEnter->setGeometry(btnCancel->x() - 8 - kWayOutWidth, prompt.top(), kWayOutWidth,
+                        prompt.height());
+  connect(btnEnter, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
   Keyboard = std::make_unique<TSimpleKeyboard>(spnKeyboard);
   Keyboard->SetGrid(design.Columns, design.Rows);
   Keyboard->LoadFromFile(design.LayoutFile);
   Keyboard->OnKey = [this](const QString& text, TKeyKind kind) { KeyboardKey(text, kind); };
+  Keyboard->OnLayoutShown = [this] { KeepWayOut(); };
+  KeepWayOut();
+}
+
+void TKeyboardDialog::KeepWayOut() {
+  btnEnter->setVisible(!Keyboard->VisibleLayoutHas(kkEnter));
+  btnCancel->setVisible(!Keyboard->VisibleLayoutHas(kkCancel));
+  btnEnter->raise();
+  btnCancel->raise();
 }
 
 TKeyboardDialog::~TKeyboardDialog() = default;

@@ -9,6 +9,7 @@
 
 class QKeyEvent;
 class QLineEdit;
+class QPushButton;
 class TPromptLabel;
 
 // Where an input dialog puts its prompt, value field and keyboard.
@@ -29,7 +30,10 @@ struct TKeyboardDialogDesign {
 // value field and an on-screen keyboard. The value field keeps the keyboard
 // focus and shows its caret all the time; every key, touched on the screen or
 // pressed on a physical keyboard, goes through the dialog's own handlers and
-// reaches the field exactly once. The prompt label drags the window.
+// reaches the field exactly once. The prompt label drags the window. When
+// the visible layout offers no Enter or no cancel key (a broken or missing
+// layout file), buttons of the dialog's own at the end of the prompt row
+// take their place, so the dialog can always be left by touch.
 class TKeyboardDialog : public QDialog {
  public:
   ~TKeyboardDialog() override;
@@ -38,6 +42,8 @@ class TKeyboardDialog : public QDialog {
   QLineEdit* edtValue;
   QFrame* spnKeyboard;
   std::unique_ptr<TSimpleKeyboard> Keyboard;
+  QPushButton* btnEnter;
+  QPushButton* btnCancel;
 
  protected:
   TKeyboardDialog(const TKeyboardDialogDesign& design, QWidget* parent);
@@ -50,6 +56,9 @@ class TKeyboardDialog : public QDialog {
   virtual void KeyboardKey(const QString& text, TKeyKind kind) = 0;
   // A key pressed on a physical keyboard; every press ends here.
   virtual void PhysicalKey(const QKeyEvent& event) = 0;
+
+  // Shows btnEnter and btnCancel where the visible layout lacks its keys.
+  void KeepWayOut();
 
   void TypeAtCaret(QChar character);
   void Backspace();

@@ -52,6 +52,8 @@ TSimpleKeyboard::~TSimpleKeyboard() {
 }
 
 void TSimpleKeyboard::SetGrid(int columns, int rows) {
+  Columns = columns;
+  Rows = rows;
   const int border = Host->frameWidth();
   KeyWidth = RoundHalfToEven(double(Host->width() - 2 * border) / columns);
   KeyHeight = RoundHalfToEven(double(Host->height() - 2 * border) / rows);
@@ -83,8 +85,11 @@ void TSimpleKeyboard::BuildLayouts(const QString& fileName) {
         MaxLanguage = qMax(MaxLanguage, line.Language);
         break;
       case TLayoutLine::ltKey: {
-        if (brokenHeader) SkippedLines << int(i + 1);
-        if (!layout) break;  // keys before the first header belong to no layout
+        // A key beyond the grid would lie outside the panel, and one as wide
+        // as many panels would cover the keys that let the operator out.
+        const bool placed = InGrid(line);
+        if (brokenHeader || !placed) SkippedLines << int(i + 1);
+        if (!layout || !placed) break;  // keys before the first header belong to no layout
         auto* key = new TKeyButton(line.Label == kYa ? kSpacedYa : line.Label, layout);
         key->setFont(Host->font());
         key->setGeometry(line.Column * KeyWidth, line.Row * KeyHeight, line.Width * KeyWidth,
@@ -103,10 +108,24 @@ void TSimpleKeyboard::BuildLayouts(const QString& fileName) {
     }
   }
   if (!SkippedLines.isEmpty())
-    Warn(QStringLiteral("Keyboard layout file %1: %2 %3 skipped (not a layout or key line).")
+    Warn(QStringLiteral("Keyboard layout file %1: %2 %3 skipped (not a layout line or a key within "
+                        "the grid).")
              .arg(QFileInfo(fileName).fileName(),
                   SkippedLines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
                   LineNumberList(SkippedLines)));
+}
+
+bool TSimpleKeyboard::InGrid(const TLayoutLine& line) const {
+  if (Columns <= 0 || Rows <= 0) return true;  // no grid set: keys stay where the file puts them
+  return qint64(line.Column) + line.Width <= Columns && line.Row < Rows;
+}
+
+bool TSimpleKeyboard::VisibleLayoutHas(TKeyKind kind) const {
+  if (CurrentLayout < 0 || CurrentLayout >= Layouts.size() || Layouts[CurrentLayout]->isHidden())
+    return false;
+  for (const TKeyButton* key : Layouts[CurrentLayout]->findChildren<TKeyButton*>())
+    if (KindOfCaption(key->Caption) == kind) return true;
+  return false;
 }
 
 void TSimpleKeyboard::Warn(const QString& text) {
@@ -183,6 +202,7 @@ void TSimpleKeyboard::ShowLayout(int index) {
   if (index != CurrentLayout && previous) previous->hide();
   if (FadePicture) FadePicture->raise();
   CurrentLayout = index;
+  if (OnLayoutShown) OnLayoutShown();
 }
 
 void TSimpleKeyboard::FadeOut(QWidget* previous) {

@@ -12,6 +12,7 @@
 class QLabel;
 class QPropertyAnimation;
 class TKeyButton;
+struct TLayoutLine;
 
 // What a touched key means to the dialog that owns the keyboard.
 enum TKeyKind : std::uint8_t {
@@ -49,8 +50,11 @@ class TSimpleKeyboard {
   void SetGrid(int columns, int rows);
   // Reads and builds every layout once. A missing file leaves the keyboard
   // empty after the warning "No keyboard layout file loaded!"; lines that
-  // break the format are skipped and named in one warning.
+  // break the format, and keys that do not lie within the grid, are skipped
+  // and named in one warning.
   void LoadFromFile(const QString& fileName);
+  // The visible layout has a key of this kind (no layout is visible: none).
+  bool VisibleLayoutHas(TKeyKind kind) const;
 
   void ShowLayout(int index);
   // Index of the last layout whose header reads this language and shift
@@ -79,6 +83,10 @@ class TSimpleKeyboard {
   std::array<int, 16> MaxShift{};
   bool HandleSwitchKeys = true;
   bool Animate = false;
+  int Columns = 0;  // the grid of SetGrid
+  int Rows = 0;
+  // Raised after ShowLayout made a layout the visible one.
+  std::function<void()> OnLayoutShown;
 
   // Raised with the text of a warning for the operator; when unassigned the
   // warning is shown in a message box.
@@ -88,6 +96,7 @@ class TSimpleKeyboard {
 
  private:
   void BuildLayouts(const QString& fileName);
+  bool InGrid(const TLayoutLine& line) const;
   void Warn(const QString& text);
   // Fades the picture of the layout that was visible out over the new one.
   void FadeOut(QWidget* previous);

@@ -1,14 +1,29 @@
 #include "cnctool.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "codepage1251.h"
+#include "safefile.h"
 
-TCNCTool TCNCTool::FromLine(const QString& line, const QString& pictureFolder) {
+void TToolPictures::Give(TCNCTool& tool, const QString& file) {
+  auto found = Pictures.constFind(file);
+  if (found == Pictures.cend()) {
+    QByteArray bytes;
+    QFile picture(Folder + file);
+    if (!file.isEmpty() && picture.open(QIODevice::ReadOnly)) bytes = picture.readAll();
+    found = Pictures.insert(file, bytes);
+  }
+  tool.PictureFile = found.key();
+  tool.Picture = found.value();
+}
+
+TCNCTool TCNCTool::FromLine(const QString& line, TToolPictures& pictures) {
   TCNCTool tool;
   tool.ID = ExtractField(u'|', line, 1);
   tool.Name = ExtractField(u'|', line, 2);
@@ -19,11 +34,7 @@ TCNCTool TCNCTool::FromLine(const QString& line, const QString& pictureFolder) {
                                  .arg(value)
                                  .arg(OffsetLimit)
                                  .toStdString());
-  tool.PictureFile = ExtractField(u'|', line, 4);
-  if (!tool.PictureFile.isEmpty()) {
-    QFile picture(pictureFolder + tool.PictureFile);
-    if (picture.open(QIODevice::ReadOnly)) tool.Picture = picture.readAll();
-  }
+  pictures.Give(tool, ExtractField(u'|', line, 4));
   return tool;
 }
 
@@ -62,12 +73,13 @@ QStringList LoadToolFile(const QString& fileName, const QString& pictureFolder, 
   const QByteArrayList lines = ReadRawLines(fileName);  // throws before anything changes
   list.clear();
   skipped = {};
+  TToolPictures pictures(pictureFolder);
   QStringList problems;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString text = FromWindows1251(lines[i]);
     QString problem;
     try {
-      list.push_back(std::make_shared<TCNCTool>(TCNCTool::FromLine(text, pictureFolder)));
+      list.push_back(std::make_shared<TCNCTool>(TCNCTool::FromLine(text, pictures)));
       skipped.ReadOrder.push_back(list.back());
       continue;
     } catch (const TConversionError& error) {
@@ -87,20 +99,28 @@ void SaveToolFile(const QString& fileName, const TCNCToolList& list,
                   const TSkippedToolLines& skipped) {
   // Each kept line goes after the last tool read before it that is still in
   // the list (at the top when there is none).
-  const auto inList = [&list](const TCNCToolPtr& tool) {
-    return std::find(list.begin(), list.end(), tool) != list.end();
-  };
-  std::vector<std::pair<TCNCToolPtr, QByteArray>> kept;
+  std::unordered_set<const TCNCTool*> inList;
+  for (const TCNCToolPtr& tool : list) inList.insert(tool.get());
+  std::unordered_map<const TCNCTool*, QByteArrayList> kept;
   for (const TSkippedToolLines::TLine& line : skipped.Lines) {
-    TCNCToolPtr anchor;
+    const TCNCTool* anchor = nullptr;
     for (size_t i = std::min(line.ToolsBefore, skipped.ReadOrder.size()); i > 0 && !anchor; --i)
-      if (inList(skipped.ReadOrder[i - 1])) anchor = skipped.ReadOrder[i - 1];
-    kept.emplace_back(anchor, line.Raw);
+      if (inList.count(skipped.ReadOrder[i - 1].get())) anchor = skipped.ReadOrder[i - 1].get();
+    kept[anchor] << line.Raw;
   }
+  // Written in blocks as the lines are made: the file is replaced only when
+  // every line could be written.
+  TSafeFile file(fileName);
   QByteArray text;
-  const auto keptAfter = [&](const TCNCToolPtr& anchor) {
-    for (const auto& [after, raw] : kept)
-      if (after == anchor) text += raw + "\r\n";
+  const auto flush = [&](qsizetype above) {
+    if (text.size() <= above) return;
+    file.Write(text);
+    text.clear();
+  };
+  const auto keptAfter = [&](const TCNCTool* anchor) {
+    const auto found = kept.find(anchor);
+    if (found == kept.end()) return;
+    for (const QByteArray& raw : found->second) text += raw + "\r\n";
   };
   keptAfter(nullptr);
   for (const TCNCToolPtr& tool : list) {
@@ -114,12 +134,9 @@ void SaveToolFile(const QString& fileName, const TCNCToolList& list,
                                      .arg(tool->ID, line.mid(bad, 1))
                                      .arg(line[bad].unicode(), 4, 16, QLatin1Char('0')));
     text += bytes + "\r\n";
-    keptAfter(tool);
+    keptAfter(tool.get());
+    flush(1 << 16);
   }
-
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    throw TFileError(fileName, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
-  if (file.write(text) != text.size() || !file.commit())
-    throw TFileError(fileName, QStringLiteral("cannot be written (%1)").arg(file.errorString()));
+  flush(0);
+  file.Commit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -25,12 +26,27 @@ struct TCNCTool {
   // No lathe has an offset beyond this, in millimetres either way.
   static constexpr double OffsetLimit = 100000;
 
-  // A tool from one line of the tool file; reads its picture from
-  // pictureFolder + PictureFile. Throws TConversionError when field 3 does
-  // not hold three numbers, std::range_error when one is beyond OffsetLimit.
-  static TCNCTool FromLine(const QString& line, const QString& pictureFolder);
+  // A tool from one line of the tool file, its picture from pictures.
+  // Throws TConversionError when field 3 does not hold three numbers,
+  // std::range_error when one is beyond OffsetLimit.
+  static TCNCTool FromLine(const QString& line, class TToolPictures& pictures);
   // The line as written to the tool file: "%s|%s|%.3f,%.3f,%.3f|%s".
   QString ToLine() const;
+};
+
+// The pictures of a tool table, each file read once: tools that name the
+// same picture share one copy of its bytes (and of its name), so a table of
+// many tools holds each picture once.
+class TToolPictures {
+ public:
+  explicit TToolPictures(const QString& folder) : Folder(folder) {}
+  // Sets the tool's PictureFile to file and its Picture to the bytes of
+  // folder + file, empty when there is no such file.
+  void Give(TCNCTool& tool, const QString& file);
+
+ private:
+  QString Folder;
+  QHash<QString, QByteArray> Pictures;  // by file name as the tool file gives it
 };
 
 // Tools are shared so that the tool in force (CurrentTool) stays valid when

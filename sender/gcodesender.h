@@ -13,6 +13,7 @@
 #include "fileerror.h"
 #include "gcodeline.h"
 #include "machinestop.h"
+#include "linefault.h"
 #include "notifyinglist.h"
 #include "parserposition.h"
 #include "runfromline.h"
@@ -23,6 +24,7 @@
 
 class TCNC;
 class TMLT;
+struct TProgramLoad;
 
 // Runs G-code programs on the controller through the link: holds the program
 // and the tool table, streams the cleaned lines as fast as the link's
@@ -71,7 +73,7 @@ class TGCodeSender {
   std::unique_ptr<TMLT> ErrorCatalog;   // "grbl_error.txt", made by start-up
   std::unique_ptr<TMLT> AlarmCatalog;   // "grbl_alarm.txt"
   std::unique_ptr<TMLT> OptionCatalog;  // "grbl_opt.txt", read by the information screen
-  TNotifyingStringList Messages;        // operator messages, newest last, never cleared
+  TNotifyingStringList Messages;        // operator messages, newest 10,000, newest last
   TCommLog Log;                         // communication log, newest 10,000 entries
   bool ShowState = false;               // status requests and reports go to Log too
 
@@ -110,14 +112,38 @@ class TGCodeSender {
   // it would act on by itself, more than its line buffer holds, a word its
   // build lacks) are named in a message; a run stops before sending one.
   bool LoadProgram(const QString& fileName);
-  // Writes every line's Text with CR LF, replacing the file atomically.
-  // Throws TFileError; the file and the program are then unchanged.
+  // Writes every line's Text with CR LF through TSafeFile. Throws
+  // TFileError; the file and the program are then unchanged.
   void SaveProgram(const QString& fileName) const;
   void RenumberLines();
   // Index of the first line whose NumberText() equals tag, or -1.
   qsizetype FindLine(const QString& tag) const;
   static QString StripGCodeLine(const TGCodeLine& line);
   qsizetype LineCount() const { return qsizetype(Lines.size()); }
+
+  // ---- Loading in steps
+  // Loads as LoadProgram does, but reads on the user-interface thread in
+  // steps of about LoadStepMs, so that the screens, the status poll and the
+  // controller's answers go on while a long program loads. The first step
+  // runs at once and reads at least LoadAtOnceBytes (both passes over the
+  // file count): a program of half that size is loaded before this returns.
+  // The program in force stays until the new one is read whole; then it is
+  // replaced at once and OnLoadEnd tells the outcome (the program replaced
+  // is freed in later steps). Answers false where LoadProgram does (nothing
+  // is started then) and throws where it throws before reading. A load
+  // under way gives way to a new one.
+  bool BeginLoadProgram(const QString& fileName);
+  // Ends a load under way without OnLoadEnd; the program stays as it was.
+  void CancelLoadProgram();
+  bool LoadingProgram() const;
+  QString LoadingFileName() const;
+  double LoadProgress() const;  // the part read, 0 to 1
+  int LoadStepMs = 8;
+  qint64 LoadAtOnceBytes = 1 << 20;
+  std::function<void()> OnLoadProgress;
+  // loaded: the program is replaced. Otherwise problem says why not when
+  // the file could not be read; a run started meanwhile is told in Messages.
+  std::function<void(bool loaded, const QString& problem)> OnLoadEnd;
 
   // ---- Streaming
   // Refused (with a message) unless the controller is Idle, no program is
@@ -343,21 +369,19 @@ class TGCodeSender {
   // Why the link refused to queue command, for the operator.
   QString RefusalReason(const QString& command) const;
   void SetReferenceTool();
-  // What keeps a program line from reaching the controller as written.
-  struct TLineFault {
-    enum TKind : quint8 { None, ControllerByte, TooLong, MissingFeature };
-    TKind Kind = None;
-    unsigned char Byte = 0;  // ControllerByte: the byte, at Column (1-based) of the text
-    size_t Column = 0;
-    size_t Length = 0;  // TooLong: the characters counted, of at most Limit
-    size_t Limit = 0;
-    QString Feature;  // MissingFeature: what the controller lacks
-  };
-  static TLineFault FindLineFault(std::string_view text);
+  using TLineFault = ::TLineFault;
+  static TLineFault FindLineFault(std::string_view text) { return ::FindLineFault(text); }
   TLineFault FindRunFault(std::string_view text) const;
-  void ReportUnsendableLines();
   void ReportLinesWithoutFeature();
   QString LineFaultText(const TGCodeLine& line, const TLineFault& fault) const;
+  // Refusals of a load: no file (false), a run under way (false, with a
+  // message), no regular file (throws).
+  bool MayLoad(const QString& fileName);
+  // Puts the program read by load in force; answers the one it replaces.
+  std::vector<TGCodeLine> TakeProgram(TProgramLoad& load);
+  void LoadStep(qint64 atLeast);
+  void EndLoad(bool loaded, const QString& problem);
+  std::shared_ptr<TProgramLoad> Load;  // a load in steps, or its release
 
   // Commands a run from a chosen line sends before its first program line.
   QStringList Preamble;

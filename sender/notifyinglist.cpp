@@ -1,6 +1,6 @@
 #include "notifyinglist.h"
 
 void TNotifyingStringList::Add(const QString& text) {
-  Items.append(text);
+  Items.Add(text);
   if (OnChange) OnChange();
 }

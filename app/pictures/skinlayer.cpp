@@ -53,6 +53,18 @@ const QList<TBuiltInSkin>& BuiltIns() {
 
 const QString kSkinFileSuffix = QStringLiteral(".ini");
 
+// [Main] Theme keeps the name as one trimmed value: a line break or another
+// control character, or blanks around it, would not read back as the name
+// (a line break cannot be written at all).
+bool StorableSkinName(const QString& name) {
+  if (name.isEmpty() || name.trimmed() != name) return false;
+  for (const QChar c : name)
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 TSkinLayer::TSkinLayer() {
@@ -90,7 +102,8 @@ QStringList TSkinLayer::FolderSkins() const {
   const QFileInfoList files =
       QDir(skinsFolder_)
           .entryInfoList({QLatin1Char('*') + kSkinFileSuffix}, QDir::Files, QDir::Name);
-  for (const QFileInfo& file : files) names << file.completeBaseName();
+  for (const QFileInfo& file : files)
+    if (StorableSkinName(file.completeBaseName())) names << file.completeBaseName();
   return names;
 }
 

@@ -25,7 +25,9 @@ class TSkinLayer {
 
   QString SkinsFolder() const { return skinsFolder_; }
   void SetSkinsFolder(const QString& folder);
-  // Skins found in the skins folder (file names without ".ini"), sorted.
+  // Skins found in the skins folder (file names without ".ini"), sorted;
+  // a name the configuration file cannot keep (a line break or another
+  // control character, blanks at either end) is not offered.
   QStringList FolderSkins() const;
   // Built-in skins, then the folder's.
   QStringList SkinNames() const;

@@ -22,22 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "benchfigures.h"
 #include "gcodesender.h"
 
 namespace {
-
-void Print(const char* name, double value) {
-  std::printf("%s = %.6g\n", name, value);
-}
-
-qint64 StatusKb(const char* key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(key))
-      return line.mid(qsizetype(strlen(key))).trimmed().split(' ')[0].toLongLong();
-  return 0;
-}
 
 // Small chunks in use plus the large blocks malloc maps on its own.
 size_t HeapInUse() {

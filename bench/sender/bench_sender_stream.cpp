@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "benchfigures.h"
 #include "cnc.h"
 #include "gcodesender.h"
 #include "serialcomport.h"
@@ -29,10 +30,6 @@
 namespace {
 
 constexpr int Budget = 126;
-
-void Print(const char* name, double value) {
-  std::printf("%s = %.6g\n", name, value);
-}
 
 // Typical short lines of about 17 bytes, like G1X12.345Z-3.210, after one
 // that sets the feed.

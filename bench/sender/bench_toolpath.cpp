@@ -14,16 +14,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "benchfigures.h"
 #include "gcodesender.h"
 #include "runfromline.h"
 #include "toolpath.h"
 #include "toolpathtracer.h"
 
 namespace {
-
-void Print(const char* name, double value) {
-  std::printf("%s = %.6g\n", name, value);
-}
 
 // Roughing passes along Z with a rounded shoulder, as a lathe program goes:
 // feed in X, feed along Z, an arc up the shoulder, rapid back.

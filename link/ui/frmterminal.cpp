@@ -55,6 +55,7 @@ void TfrmTerminal::showEvent(QShowEvent* event) {
 void TfrmTerminal::btnShowStateClick() {
   btnShowState->SetPressed(!btnShowState->Pressed());
   if (GCodeSender) GCodeSender->ShowState = btnShowState->Pressed();
+  if (OnShowStateChange) OnShowStateChange();
   TakeFocusAway(this);
 }
 

@@ -27,6 +27,8 @@ class TfrmTerminal : public QWidget {
   TfrmInputString* frmInputString = nullptr;
   // Raised with this window after it was closed (Close, or the title bar).
   std::function<void(QWidget* window)> OnClose;
+  // Raised after Show State switched the logging of the status traffic.
+  std::function<void()> OnShowStateChange;
 
   QLabel* lblCaption;
   TLogView* memLog;

@@ -173,6 +173,7 @@ void TfrmToolLibrary::EditText(bool identifier) {
   }
   field = value;
   dgTools->InvalidateRow(dgTools->Row());
+  TableChanged();
 }
 
 void TfrmToolLibrary::btnEditIDClick() {
@@ -200,6 +201,7 @@ void TfrmToolLibrary::EditOffset(bool xAxis) {
     return;
   }
   dgTools->InvalidateRow(dgTools->Row());
+  TableChanged();
 }
 
 void TfrmToolLibrary::btnEditXOffsetClick() {
@@ -217,6 +219,7 @@ void TfrmToolLibrary::btnAddToolClick() {
   dgTools->SetRowCount(count);
   dgTools->SetRow(count - 1);
   dgTools->viewport()->update();
+  TableChanged();
 }
 
 void TfrmToolLibrary::btnRemoveToolClick() {
@@ -229,6 +232,11 @@ void TfrmToolLibrary::btnRemoveToolClick() {
   dgTools->SetRowCount(qsizetype(GCodeSender->Tools.size()));
   dgToolsSelectCell(dgTools->Row());
   dgTools->viewport()->update();
+  TableChanged();
+}
+
+void TfrmToolLibrary::TableChanged() {
+  if (!ToolFileName.isEmpty()) btnSaveClick();
 }
 
 void TfrmToolLibrary::btnSaveClick() {

@@ -26,7 +26,7 @@ class TfrmToolLibrary : public QDialog {
   TGCodeSender* GCodeSender = nullptr;  // set by the main screen's show step
   TfrmInputString* frmInputString = nullptr;
   TfrmNumInput* frmNumInput = nullptr;
-  QString ToolFileName;  // the tool file read at start-up; Save writes it
+  QString ToolFileName;  // the tool file read at start-up; every change and Save write it
 
   void btnEditIDClick();
   void btnNameClick();
@@ -66,6 +66,8 @@ class TfrmToolLibrary : public QDialog {
   void ShowPicture(const QImage& picture);
   void EditText(bool identifier);
   void EditOffset(bool xAxis);
+  // Writes the changed table, as Save does.
+  void TableChanged();
 
   std::vector<TPictureButton*> Buttons;  // in the order they are arranged
 };

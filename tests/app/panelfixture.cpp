@@ -4,9 +4,12 @@
 #include <QFile>
 
 #include "cnc.h"
+#include "panelplaces.h"
 #include "gcodesender.h"
 
-TPanelFixture::TPanelFixture(const QByteArray& iniText, bool show, bool portOpens) {
+TPanelFixture::TPanelFixture(const QByteArray& iniText, bool show, bool portOpens,
+                             const QString& within)
+    : Folder((within.isEmpty() ? QDir::tempPath() : within) + QStringLiteral("/panel-XXXXXX")) {
   // The tool pictures of the data files, in this program folder's toolpic/.
   QDir(Folder.path()).mkdir(QStringLiteral("toolpic"));
   const QDir pictures(QStringLiteral("toolpic"));
@@ -29,7 +32,7 @@ TPanelFixture::TPanelFixture(const QByteArray& iniText, bool show, bool portOpen
 }
 
 QString TPanelFixture::IniPath() const {
-  return Folder.filePath(QStringLiteral("velmora.ini"));
+  return TPanelPlaces::InFolder(Folder.path()).ConfigFile;
 }
 
 void TPanelFixture::Receive(const QStringList& lines) {

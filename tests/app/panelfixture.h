@@ -17,8 +17,10 @@ class TPanelFixture {
  public:
   // iniText: the content of velmora.ini, none when empty. show: show the main
   // screen (runs its show step) and stop the status poll again, so the test
-  // decides what is written.
-  explicit TPanelFixture(const QByteArray& iniText = {}, bool show = true, bool portOpens = true);
+  // decides what is written. within: the folder the program folder is made
+  // in; the system's temporary folder when empty.
+  explicit TPanelFixture(const QByteArray& iniText = {}, bool show = true, bool portOpens = true,
+                         const QString& within = {});
 
   QString IniPath() const;
   // Lines from the controller, each followed by CR LF.

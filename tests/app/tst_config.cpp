@@ -1,5 +1,6 @@
 // Start-up and shut-down of the panel: the keys of velmora.ini, their
 // defaults, the Close command, a missing port and missing data files.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -18,12 +19,14 @@
 #include "frmmessage.h"
 #include "frmmsgbox.h"
 #include "frmnuminput.h"
+#include "frmoptions.h"
 #include "frmoverride.h"
 #include "frmspindlesetup.h"
 #include "frmterminal.h"
 #include "frmtoollibrary.h"
 #include "gcodesender.h"
 #include "inifile.h"
+#include "loadertouch.h"
 #include "panelfixture.h"
 #include "picturebutton.h"
 #include "readoutlabel.h"
@@ -63,6 +66,7 @@ class TestConfig : public QObject {
   void valuesFromFile();
   void closeCommandKeepsOtherLines();
   void closingTheWindowKeepsSettings();
+  void settingsKeptWhenTheyChange();
   void noPort();
   void missingDataFile_data();
   void missingDataFile();
@@ -153,6 +157,60 @@ void TestConfig::closingTheWindowKeepsSettings() {
   panel.Main->StatusBlend = 99;
   QVERIFY(panel.Main->close());
   QCOMPARE(TIniFile(panel.IniPath()).ReadInteger("Main", "StatusBlend", 0), 99);
+}
+
+// A panel switched off at the mains keeps every setting chosen since its
+// start: velmora.ini is written when a setting changes (once the changes
+// settle), not only by the Close command. The Close command writes nothing
+// new then.
+void TestConfig::settingsKeptWhenTheyChange() {
+  QTemporaryDir programs;
+  QVERIFY(QDir(programs.path()).mkdir(QStringLiteral("jobs")));
+  TPanelFixture panel(
+      QStringLiteral("; workshop\r\n[Main]\r\nStatusBlend=200\r\nCurrentFolder=%1\r\n")
+          .arg(programs.path())
+          .toUtf8());
+  TfrmMain* main = panel.Main;
+  const auto kept = [&panel](const char* section, const char* key) {
+    return TIniFile(panel.IniPath()).ReadString(section, key, QStringLiteral("none"));
+  };
+  QCOMPARE(kept("Main", "KillAlarmEnabled"), QStringLiteral("none"));
+
+  AnswerNextModal([](QWidget* window) {
+    auto* options = static_cast<TfrmOptions*>(window);
+    options->chkKillAlarm->click();
+    options->tbStatusBlend->setValue(90);
+    options->SkinChosen(QStringLiteral("MetroUI (internal)"));
+    options->btnCloseClick();
+  });
+  main->btnOptionsClick();
+  QTRY_COMPARE(kept("Main", "KillAlarmEnabled"), QStringLiteral("0"));
+  QCOMPARE(kept("Main", "StatusBlend"), QStringLiteral("90"));
+  QCOMPARE(kept("Main", "Theme"), QStringLiteral("MetroUI (internal)"));
+
+  main->frmJogWindow->tbJogFeed->setValue(35);
+  QTRY_COMPARE(kept("Jog", "JogFeedPercent"), QStringLiteral("35"));
+
+  main->btnTermClick();
+  QTRY_COMPARE(kept("Terminal", "Visible"), QStringLiteral("1"));
+  main->frmTerminal->move(40, 60);
+  QTRY_COMPARE(kept("Terminal", "Left"), QString::number(main->frmTerminal->x()));
+  QCOMPARE(kept("Terminal", "Top"), QString::number(main->frmTerminal->y()));
+  main->frmTerminal->btnShowStateClick();
+  QTRY_COMPARE(kept("Terminal", "ShowState"), QStringLiteral("1"));
+
+  AnswerNextModal([main](QWidget*) {
+    QVERIFY(OpenEntry(main->frmLoadFile, QStringLiteral("jobs")));
+    main->frmLoadFile->btnCancel->click();
+  });
+  main->btnLoadGCode->click();
+  const QString jobs = QDir(programs.path()).filePath(QStringLiteral("jobs"));
+  QTRY_COMPARE(kept("Main", "CurrentFolder"), jobs);
+
+  const QByteArray written = ReadFile(panel.IniPath());
+  QVERIFY(written.startsWith("; workshop\r\n[Main]\r\nStatusBlend=90\r\n"));
+  main->Button1Click();
+  QCOMPARE(ReadFile(panel.IniPath()), written);
 }
 
 void TestConfig::noPort() {

@@ -20,6 +20,7 @@
 #include "panelfixture.h"
 #include "picturebutton.h"
 #include "promptlabel.h"
+#include "readoutlabel.h"
 
 class TestProgramScreens : public QObject {
   Q_OBJECT
@@ -30,6 +31,7 @@ class TestProgramScreens : public QObject {
   void loadThroughTheLoader();
   void viewOpensWithoutBlocking();
   void loadRefusedDuringRunOffersNoTool();
+  void longProgramLoadsInSteps();
   void toolLibraryBesideTheReadout();
 };
 
@@ -181,6 +183,40 @@ void TestProgramScreens::loadRefusedDuringRunOffersNoTool() {
   QCOMPARE(panel.TakeWritten(), QByteArray());
   QCOMPARE(main->frmGCodeView->lblCaption->text(), QStringLiteral("shaft.T2.gcode"));
   QCOMPARE(main->frmGCodeView->dgGCode->RowCount(), 20);
+}
+
+// A long program loads in steps: the screen goes on, the progress shows
+// below the read-out, the program shown stays (and Run does not start the
+// one being loaded) until the new one is complete; then the view follows.
+void TestProgramScreens::longProgramLoadsInSteps() {
+  TPanelFixture panel;
+  TfrmMain* main = panel.Main;
+  MakeIdle(panel);
+  WriteFile(panel.Folder.filePath("short.gcode"), "G0 X1\nG0 X2\n");
+  QByteArray longer;
+  for (int i = 0; i < 50000; ++i) longer += "G1 X" + QByteArray::number(i % 40) + " Z-2.5 F120\n";
+  WriteFile(panel.Folder.filePath("long.gcode"), longer);
+  main->LoadGCodeFile(panel.Folder.filePath("short.gcode"));
+  main->btnGCodeEdit->click();
+  TfrmGCodeView* view = main->frmGCodeView;
+  QCOMPARE(view->dgGCode->RowCount(), 2);
+
+  main->GCodeSender->LoadStepMs = 0;
+  main->GCodeSender->LoadAtOnceBytes = 0;
+  main->LoadGCodeFile(panel.Folder.filePath("long.gcode"));
+  QVERIFY(main->GCodeSender->LoadingProgram());
+  QVERIFY2(main->lblGCodeInfo->text().startsWith(QStringLiteral("Loading long.gcode (")),
+           qPrintable(main->lblGCodeInfo->text()));
+  QCOMPARE(view->dgGCode->RowCount(), 2);
+  main->btnRunGCode->click();
+  QCOMPARE(main->GCodeSender->LastMessage(),
+           QStringLiteral("GSENDER: long.gcode IS STILL LOADING, RUN NOT STARTED"));
+  QCOMPARE(panel.TakeWritten(), QByteArray());
+
+  QTRY_VERIFY_WITH_TIMEOUT(!main->GCodeSender->LoadingProgram(), 120000);
+  QCOMPARE(view->lblCaption->text(), QStringLiteral("long.gcode"));
+  QCOMPARE(view->dgGCode->RowCount(), 50000);
+  QCOMPARE(main->lblGCodeInfo->text(), QStringLiteral("Line 0 of 50000 GCode sent (0.0%)"));
 }
 
 void TestProgramScreens::toolLibraryBesideTheReadout() {

@@ -11,6 +11,7 @@
 #include "frminputstring.h"
 #include "frmnuminput.h"
 #include "keyboardprobe.h"
+#include "modalwatch.h"
 #include "promptlabel.h"
 #include "skinlayer.h"
 #include "tahomafont.h"
@@ -30,6 +31,8 @@ class TestKeyboardDialogs : public QObject {
   void promptAndCaret();
   void dragByPrompt();
   void missingLayoutFile();
+  void wayOutByTouch_data();
+  void wayOutByTouch();
 };
 
 namespace {
@@ -211,6 +214,9 @@ void TestKeyboardDialogs::layoutsOfTheFiles() {
     }
   }
   QCOMPARE(captions, layouts);
+  // Every layout has its Enter and cancel keys: the dialog needs no buttons
+  // of its own.
+  QVERIFY(dialog->btnEnter->isHidden() && dialog->btnCancel->isHidden());
 }
 
 void TestKeyboardDialogs::englishAndRussian() {
@@ -349,6 +355,74 @@ void TestKeyboardDialogs::missingLayoutFile() {
            QString());
   QVERIFY(accepted);
   QCOMPARE(value, QStringLiteral("$I=LATHE"));
+}
+
+// A layout file that leaves no Enter or no cancel key on the screen (keys
+// beyond the grid are skipped, a file may be missing): the dialog's own
+// buttons take their place, so it is never left only by a physical Esc.
+void TestKeyboardDialogs::wayOutByTouch_data() {
+  QTest::addColumn<bool>("numeric");
+  QTest::addColumn<QByteArray>("layout");  // the layout file; none when empty
+  QTest::addColumn<bool>("enterShown");
+  QTest::addColumn<bool>("cancelShown");
+  QTest::newRow("keys beyond the grid")
+      << false << QByteArray("Layout|0|0|\nQ|0|0|99999|\nEnter|3|9|1|\nEsc|11|0|1|\n") << true
+      << true;
+  QTest::newRow("no file") << false << QByteArray() << true << true;
+  QTest::newRow("Enter but no cancel key")
+      << false << QByteArray("Layout|0|0|\nEnter|0|0|2|\n") << false << true;
+  QTest::newRow("both keys") << false << QByteArray("Layout|0|0|\nEnter|0|0|2|\nEsc|2|0|1|\n")
+                             << false << false;
+  QTest::newRow("numeric pad, keys beyond the grid")
+      << true << QByteArray("Layout|0|0|\n1|0|0|1|\nEnter|0|0|9|\n X |4|4|1|\n") << true << true;
+}
+
+void TestKeyboardDialogs::wayOutByTouch() {
+  QFETCH(bool, numeric);
+  QFETCH(QByteArray, layout);
+  QFETCH(bool, enterShown);
+  QFETCH(bool, cancelShown);
+  QTemporaryDir work;
+  if (!layout.isEmpty()) {
+    QFile file(work.filePath(numeric ? "kbdnumpad.txt" : "kbdlayout.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(layout);
+  }
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(work.path());
+  std::unique_ptr<TKeyboardDialog> made;
+  {
+    TModalWatch warnings;  // the file's warning
+    if (numeric)
+      made = std::make_unique<TfrmNumInput>();
+    else
+      made = std::make_unique<TfrmInputString>();
+  }
+  QDir::setCurrent(before);
+  TKeyboardDialog& dialog = *made;
+  QCOMPARE(!dialog.btnEnter->isHidden(), enterShown);
+  QCOMPARE(!dialog.btnCancel->isHidden(), cancelShown);
+  const auto execute = [&](QString& value) {
+    return numeric ? static_cast<TfrmNumInput&>(dialog).Execute(QStringLiteral("X"), value)
+                   : static_cast<TfrmInputString&>(dialog).Execute(QStringLiteral("X"), value);
+  };
+  if (cancelShown) {
+    AnswerNextModal([&](QWidget*) {
+      QTest::mouseClick(dialog.btnCancel, Qt::LeftButton, {}, dialog.btnCancel->rect().center());
+    });
+    QString value = QStringLiteral("12");
+    QVERIFY(!execute(value));
+    QCOMPARE(value, QStringLiteral("12"));
+  }
+  if (enterShown) {
+    AnswerNextModal([&](QWidget*) {
+      PressKey(dialog.edtValue, QStringLiteral("3"));
+      QTest::mouseClick(dialog.btnEnter, Qt::LeftButton, {}, dialog.btnEnter->rect().center());
+    });
+    QString value = QStringLiteral("12");
+    QVERIFY(execute(value));
+    QCOMPARE(value, QStringLiteral("123"));
+  }
 }
 
 QTEST_MAIN(TestKeyboardDialogs)

@@ -107,11 +107,11 @@ void TestSimpleKeyboard::grid() {
   QFETCH(int, columns);
   QFETCH(int, rows);
   QFETCH(QSize, cell);
-  TKeyboardRig rig("Layout|0|0|\nA|1|1|2|\n", host, columns, rows);
+  TKeyboardRig rig("Layout|0|0|\nA|0|1|2|\n", host, columns, rows);
   QCOMPARE(QSize(rig.Keyboard.KeyWidth, rig.Keyboard.KeyHeight), cell);
   const TKeyButton* key = VisibleKey(rig.Keyboard, QStringLiteral("A"));
   QVERIFY(key);
-  QCOMPARE(key->geometry(), QRect(cell.width(), cell.height(), 2 * cell.width(), cell.height()));
+  QCOMPARE(key->geometry(), QRect(0, cell.height(), 2 * cell.width(), cell.height()));
 }
 
 void TestSimpleKeyboard::layouts_data() {
@@ -158,14 +158,30 @@ void TestSimpleKeyboard::layouts_data() {
              "Layout\n")       // 14 no numbers at all
       << 1 << QStringList{"Layout|0|0|"} << QStringList{"A@0,0,1", "F@2,0,1"} << 0
       << QStringLiteral(
-             "Keyboard layout file layout.txt: lines 3-8, 10-14 skipped (not a layout "
-             "or key line).");
+             "Keyboard layout file layout.txt: lines 3-8, 10-14 skipped (not a layout line or "
+             "a key within the grid).");
   QTest::newRow("keys of a skipped header do not join the layout before it")
       << QByteArray("Layout|0|0|\nA|0|0|1|\nLayout|99|0|\nB|0|0|1|\nLayout|0|1|\nC|0|0|1|\n") << 2
       << QStringList{"Layout|0|0|"} << QStringList{"A@0,0,1"} << 0
       << QStringLiteral(
-             "Keyboard layout file layout.txt: lines 3-4 skipped (not a layout or key "
-             "line).");
+             "Keyboard layout file layout.txt: lines 3-4 skipped (not a layout line or a key "
+             "within the grid).");
+  // On the text keyboard's grid of 11 by 5 cells: a key that would lie
+  // outside the panel, or cover it many times over, is no key.
+  QTest::newRow("keys outside the grid or wider than it are skipped")
+      << QByteArray(
+             "Layout|0|0|\n"
+             "Enter|0|0|1|\n"
+             "A|0|1|99999|\n"  // 3 as wide as many panels
+             "B|11|0|1|\n"     // 4 right of the last column
+             "C|0|5|1|\n"      // 5 below the last row
+             "D|9|2|3|\n"      // 6 reaches past the right edge
+             "Esc|8|4|3|\n"    // good: ends at the right edge
+             "E|10|4|1|\n")    // good
+      << 1 << QStringList{"Layout|0|0|"} << QStringList{"Enter@0,0,1", "Esc@8,4,3", "E@10,4,1"} << 0
+      << QStringLiteral(
+             "Keyboard layout file layout.txt: lines 3-6 skipped (not a layout line or a key "
+             "within the grid).");
 }
 
 void TestSimpleKeyboard::layouts() {

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -207,8 +209,10 @@ class TestIniFile : public QObject {
     const QString path = Write(content);
     TIniFile ini(path);
     ini.WriteString(section, key, value);
+    ini.UpdateFile();
     QCOMPARE(Read(path), expected);
     QCOMPARE(ini.ReadString(section, key, "missing"), value);
+    QCOMPARE(TIniFile(path).ReadString(section, key, "missing"), value);
   }
 
   void writeNumbersRoundTrip() {
@@ -216,6 +220,7 @@ class TestIniFile : public QObject {
     ini.WriteInteger("Terminal", "Left", -3);
     ini.WriteBool("Terminal", "Visible", true);
     ini.WriteBool("Terminal", "ShowState", false);
+    ini.UpdateFile();
     QCOMPARE(Read(ini.FileName()), QByteArray("[Terminal]\nLeft=-3\nVisible=1\nShowState=0\n"));
     QCOMPARE(ini.ReadInteger("terminal", "left", 0), -3);
     QVERIFY(ini.ReadBool("Terminal", "Visible", false));
@@ -225,13 +230,77 @@ class TestIniFile : public QObject {
   void writeFailureNamesFile() {
     const QString path = Dir.filePath("missing-folder/velmora.ini");
     TIniFile ini(path);
+    ini.WriteString("Main", "Theme", "x");
     try {
-      ini.WriteString("Main", "Theme", "x");
+      ini.UpdateFile();
       QFAIL("no error");
     } catch (const TFileError& error) {
       QCOMPARE(error.FileName, path);
       QVERIFY(QString::fromUtf8(error.what()).contains(path));
     }
+  }
+
+  // The file is read when the object is made and written only by
+  // UpdateFile, once for any number of changes.
+  void readOnceWriteOnce() {
+    const QString path = Write("; kept\n[Main]\nTheme=Dark\n[Jog]\nJogFeedPercent=20\n");
+    TIniFile ini(path);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(ini.ReadString("Main", "Theme", {}), QStringLiteral("Dark"));
+    ini.WriteInteger("Jog", "JogFeedPercent", 30);
+    ini.WriteString("Main", "CurrentFolder", "/srv/jobs/");
+    ini.WriteBool("Terminal", "Visible", true);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(ini.Modified());
+    ini.UpdateFile();
+    QCOMPARE(Read(path), QByteArray("; kept\n[Main]\nTheme=Dark\nCurrentFolder=/srv/jobs/\n[Jog]\n"
+                                    "JogFeedPercent=30\n[Terminal]\nVisible=1\n"));
+    // Nothing changed since: nothing is written.
+    QVERIFY(QFile::remove(path));
+    ini.WriteInteger("Jog", "JogFeedPercent", 30);
+    ini.UpdateFile();
+    QVERIFY(!QFile::exists(path));
+  }
+
+  // Keys added in the middle of the file move the lines after them; every
+  // key is still found where it is, in memory and in the file written.
+  void keysFoundAfterLinesAdded() {
+    const QString path = Write("[A]\nX=1\n\n[B]\nY=2\n[a]\nZ=3\n");
+    TIniFile ini(path);
+    ini.WriteString("a", "N1", "4");
+    ini.WriteString("B", "N2", "5");
+    ini.WriteString("A", "Z", "6");
+    ini.WriteString("C", "N3", "7");
+    ini.WriteString("b", "Y", "8");
+    ini.UpdateFile();
+    QCOMPARE(Read(path), QByteArray("[A]\nX=1\nN1=4\n\n[B]\nY=8\nN2=5\n[a]\nZ=6\n[C]\nN3=7\n"));
+    const TIniFile again(path);
+    for (const TIniFile* file : {static_cast<const TIniFile*>(&ini), &again}) {
+      QCOMPARE(file->ReadString("A", "X", {}), QStringLiteral("1"));
+      QCOMPARE(file->ReadString("A", "N1", {}), QStringLiteral("4"));
+      QCOMPARE(file->ReadString("B", "Y", {}), QStringLiteral("8"));
+      QCOMPARE(file->ReadString("B", "N2", {}), QStringLiteral("5"));
+      QCOMPARE(file->ReadString("A", "Z", {}), QStringLiteral("6"));
+      QCOMPARE(file->ReadString("c", "n3", {}), QStringLiteral("7"));
+      QVERIFY(!file->ValueExists("B", "X"));
+    }
+  }
+
+  // A file that is there but cannot be read is never written over: what it
+  // holds would be lost.
+  void unreadableFileIsNotWrittenOver() {
+    const QString path = Dir.filePath(QStringLiteral("folder.ini"));
+    QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("folder.ini")));
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadString("Main", "Theme", "default"), QStringLiteral("default"));
+    try {
+      ini.WriteString("Main", "Theme", "x");
+      QFAIL("no error");
+    } catch (const TFileError& error) {
+      QCOMPARE(error.FileName, path);
+    }
+    QVERIFY(!ini.Modified());
+    QVERIFY(QFileInfo(path).isDir());
   }
 
   // A line break in a value would add lines of its own to the file.
@@ -252,6 +321,8 @@ class TestIniFile : public QObject {
     const QString path = Write(content);
     TIniFile ini(path);
     QVERIFY_THROWS_EXCEPTION(TFileError, ini.WriteString("Main", key, value));
+    QVERIFY(!ini.Modified());
+    ini.UpdateFile();
     QCOMPARE(Read(path), content);
   }
 

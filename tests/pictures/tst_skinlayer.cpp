@@ -18,6 +18,7 @@ class TestSkinLayer : public QObject {
   void shiftColour();
   void offsetsChangeThePaletteAndStyleSheet();
   void skinFromTheSkinsFolder();
+  void namesTheConfigurationCannotKeepAreNotOffered();
   void instanceRestylesTheApplication();
   void contrastRatio_data();
   void contrastRatio();
@@ -168,6 +169,23 @@ void TestSkinLayer::skinFromTheSkinsFolder() {
   QCOMPARE(layer.Palette().color(QPalette::Highlight), QColor(0, 255, 0));
   // Keys the file lacks or spoils come from the default skin.
   QCOMPARE(layer.Palette().color(QPalette::Text), TSkinLayer().Palette().color(QPalette::Text));
+}
+
+// [Main] Theme keeps the chosen name as one trimmed value; a name it cannot
+// keep would, once chosen, stop the panel's settings from being written.
+void TestSkinLayer::namesTheConfigurationCannotKeepAreNotOffered() {
+  QTemporaryDir folder;
+  for (const char* name : {"Night\nshift.ini", "Cold\rroom.ini", "Tab\there.ini", " Padded.ini",
+                           "Late .ini", "Fine.ini", "Also fine; really.ini"}) {
+    QFile file(folder.filePath(QString::fromUtf8(name)));
+    QVERIFY2(file.open(QIODevice::WriteOnly), name);
+    file.write("[Skin]\nWindow=#102030\n");
+  }
+  TSkinLayer layer;
+  layer.SetSkinsFolder(folder.path());
+  QCOMPARE(layer.FolderSkins(), QStringList({"Also fine; really", "Fine"}));
+  layer.SetSkinName(QStringLiteral("Night\nshift"));
+  QCOMPARE(layer.SkinName(), TSkinLayer::DefaultSkin());
 }
 
 void TestSkinLayer::instanceRestylesTheApplication() {

@@ -6,6 +6,7 @@
 
 #include "gcodesender.h"
 #include "gcodewords.h"
+#include "senderrig.h"
 
 namespace {
 
@@ -312,6 +313,31 @@ class TestProgram : public QObject {
     messages.Add(QStringLiteral("one"));
     messages.Add(QStringLiteral("two"));
     QCOMPARE(seen, QStringList({"one", "two"}));
+  }
+
+  // The operator messages are bounded like the log: a controller talking for
+  // weeks does not fill the memory. The message that ended a run still gives
+  // way to a newer one of the panel's once the list is full.
+  void messagesKeepTheNewest() {
+    TSenderRig rig;
+    rig.Load("G1 X1\nG1 X2\nG1 X3\n");
+    rig.Sender.RunProgram();
+    const qsizetype capacity = TNotifyingStringList::Capacity;
+    for (qsizetype i = 0; i < capacity; ++i)
+      rig.Port.Receive("[MSG:note " + QByteArray::number(i) + "]\r\n");
+    rig.Port.Receive("error:20\r\n");
+    const QString runEnd = rig.Sender.LastMessage();
+    QVERIFY2(runEnd.startsWith(QStringLiteral("Line 0 - error:20")), qPrintable(runEnd));
+    rig.Port.Receive("[MSG:Pgm End]\r\n");
+    QCOMPARE(rig.Sender.LastMessage(), runEnd);
+    rig.Sender.Messages.Add(QStringLiteral("LINK: device busy"));
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("LINK: device busy"));
+    const TNotifyingStringList& messages = rig.Sender.Messages;
+    QCOMPARE(messages.Count(), capacity);
+    QVERIFY(messages.TotalAdded() > capacity);
+    QCOMPARE(messages.Last(), QStringLiteral("LINK: device busy"));
+    QCOMPARE(messages.At(capacity - 2), QStringLiteral("MESSAGE: Pgm End"));
+    QCOMPARE(messages.All().size(), capacity);
   }
 
   void progressAndElapsedTime() {

@@ -104,6 +104,35 @@ class TestTools : public QObject {
     QVERIFY(sender.Tools[1]->Picture.isEmpty());
   }
 
+  // Tools that name the same picture hold one copy of it: a table of
+  // 200,000 tools on a few pictures holds a few pictures.
+  void toolsShareTheirPictures() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("toolpic"));
+    const QByteArray first(6000, 'a'), second(5000, 'b');
+    TSenderRig::WriteFile(dir.filePath("toolpic/t1.jpg"), first);
+    TSenderRig::WriteFile(dir.filePath("toolpic/t2.jpg"), second);
+    const QString path = dir.filePath("grbl_tools.txt");
+    TSenderRig::WriteFile(path,
+                          "T1|A|0,0,0|t1.jpg\nT2|B|0,0,0|t2.jpg\nT3|C|0,0,0|t1.jpg\n"
+                          "T4|D|0,0,0|t1.jpg\nT5|E|0,0,0|\n");
+    TGCodeSender sender;
+    sender.ToolPictureFolder = dir.filePath("toolpic/");
+    sender.LoadTools(path);
+    QCOMPARE(sender.Tools.size(), size_t(5));
+    QCOMPARE(sender.Tools[0]->Picture, first);
+    QCOMPARE(sender.Tools[1]->Picture, second);
+    for (const size_t same : {size_t(2), size_t(3)}) {
+      QCOMPARE(sender.Tools[same]->Picture, first);
+      QCOMPARE(sender.Tools[same]->Picture.constData(), sender.Tools[0]->Picture.constData());
+    }
+    QVERIFY(sender.Tools[4]->Picture.isEmpty());
+    // A tool edited or saved keeps its own picture.
+    sender.Tools[2]->PictureFile = QStringLiteral("t2.jpg");
+    sender.SaveTools(path);
+    QCOMPARE(ReadFile(path).split('\n').value(2), QByteArray("T3|C|0.000,0.000,0.000|t2.jpg\r"));
+  }
+
   // A bad line (blank, offsets that are not numbers or beyond any lathe)
   // holds no tool and is reported with its number; it stops nothing: the
   // good lines, before and after it, are the table. Saving writes the bad

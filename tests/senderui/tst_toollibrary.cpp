@@ -24,7 +24,7 @@ class TestToolLibrary : public QObject {
   void fieldEdit();
   void selectAppliesTheOffsets();
   void removingTheCurrentToolKeepsItInForce();
-  void closeAndReopenKeepsEdits();
+  void editsAreWrittenAtOnce();
   void saveWritesTheFileItWasReadFrom();
   void unwritableFileKeepsTheTable();
   void selectRefusedDuringRun();
@@ -207,19 +207,34 @@ void TestToolLibrary::removingTheCurrentToolKeepsItInForce() {
   QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T2"));
 }
 
-void TestToolLibrary::closeAndReopenKeepsEdits() {
+// Every change is in the tool file at once, without Save: a panel switched
+// off at the mains starts with the table as the operator left it.
+void TestToolLibrary::editsAreWrittenAtOnce() {
   TLibraryRig rig;
+  const auto restartedNames = [&rig] {
+    TGCodeSender restarted;
+    restarted.LoadTools(rig.ToolPath);
+    QStringList names;
+    for (const TCNCToolPtr& tool : restarted.Tools) names << tool->ID + u'/' + tool->Name;
+    return names;
+  };
   rig.Library.dgTools->SetRow(0);
   TProgramRig::Enter(rig.Library.btnName, rig.Input.edtValue, QStringLiteral("Reference"));
+  QCOMPARE(restartedNames(), QStringList({"TBS/Reference", "T1/Facing", "T2/Roughing"}));
+  rig.Library.dgTools->SetRow(2);
+  TProgramRig::Enter(rig.Library.btnEditID, rig.Input.edtValue, QStringLiteral("T9"));
+  rig.Library.btnAddTool->click();
+  QCOMPARE(restartedNames(), QStringList({"TBS/Reference", "T1/Facing", "T9/Roughing", "/"}));
+  rig.Library.dgTools->SetRow(1);
+  TProgramRig::Enter(rig.Library.btnEditZOffset, rig.Numbers.edtValue, QStringLiteral("-3.5"));
+  rig.Library.btnRemoveTool->click();
+  QCOMPARE(restartedNames(), QStringList({"TBS/Reference", "T9/Roughing", "/"}));
+  // Closing and opening again shows the same table.
   rig.Library.btnClose->click();
   QVERIFY(!rig.Library.isVisible());
   QCOMPARE(rig.Library.result(), int(QDialog::Accepted));
   rig.Library.show();
   QCOMPARE(rig.Row(0), QStringList({"TBS", "Reference", "0.500", "0.000"}));
-  // Not saved: the next start reads the file as it was.
-  TGCodeSender restarted;
-  restarted.LoadTools(rig.ToolPath);
-  QCOMPARE(restarted.Tools[0]->Name, QStringLiteral("Base"));
 }
 
 void TestToolLibrary::saveWritesTheFileItWasReadFrom() {
@@ -242,12 +257,13 @@ void TestToolLibrary::saveWritesTheFileItWasReadFrom() {
 void TestToolLibrary::unwritableFileKeepsTheTable() {
   TLibraryRig rig;
   rig.Library.ToolFileName = rig.Dir.filePath(QStringLiteral("gone/grbl_tools.txt"));
-  rig.Library.btnAddTool->click();
   TModalWatch boxes;
+  rig.Library.btnAddTool->click();
   rig.Library.btnSave->click();
-  QCOMPARE(boxes.Count(), 1);
-  QVERIFY2(boxes.Texts[0].contains(QStringLiteral("gone/grbl_tools.txt")),
-           qPrintable(boxes.Texts[0]));
+  // The change and Save both tell that the file was not written.
+  QCOMPARE(boxes.Count(), 2);
+  for (const QString& text : boxes.Texts)
+    QVERIFY2(text.contains(QStringLiteral("gone/grbl_tools.txt")), qPrintable(text));
   QCOMPARE(rig.Names(), QStringList({"Base", "Facing", "Roughing", ""}));
 }
 
