@@ -153,13 +153,17 @@ bool TCNC::SendCommand(const QString& line, const QString& tag, quint32 run) {
 }
 
 void TCNC::RequestSettings() {
-  if (State != Grbl::Run && State != Grbl::Jog) SendLine(QStringLiteral("$$"));
+  // With an entry of its own: its "ok" must not answer the line after it.
+  if (State != Grbl::Run && State != Grbl::Jog)
+    SendCommand(QStringLiteral("$$"), QStringLiteral("#settings"));
   SettingsPhase = 1;
 }
 
 void TCNC::RequestBuildInfo() {
-  if (State == Grbl::Idle || State == Grbl::Alarm)
-    SendCommand(QStringLiteral("$I"), QStringLiteral("#buildinfo"));
+  if (State != Grbl::Idle && State != Grbl::Alarm) return;
+  for (const TPendingCommand& entry : PendingCommands)
+    if (entry.Tag == QLatin1StringView("#buildinfo")) return;  // asked already
+  SendCommand(QStringLiteral("$I"), QStringLiteral("#buildinfo"));
 }
 
 // Nothing but a status request: a controller that is there answers it even
@@ -262,7 +266,9 @@ void TCNC::HandleReceivedLine(const QString& line) {
 }
 
 void TCNC::ProcessLine(const QString& line) {
-  if (Has(line, QLatin1StringView("ok"))) {
+  // An answer is the whole line: "tok", "[MSG:look]" or "broken" answer
+  // nothing.
+  if (line == QLatin1StringView("ok")) {
     DoOk(line);
     return;
   }
@@ -319,7 +325,13 @@ void TCNC::ProcessLine(const QString& line) {
 
 // The entry leaves the queue before the event, so its handler may send again.
 void TCNC::DoOk(const QString& line) {
-  if (PendingCommands.empty()) return;
+  if (PendingCommands.empty()) {
+    // Nothing was sent that waits for it: it frees no room.
+    ReportProblem(QStringLiteral(
+        "An \"ok\" came from the controller with no command waiting for an answer; not "
+        "taken as one"));
+    return;
+  }
   TakeAnswered();
   RaiseAnswer(OnOk, line);
   AnswerTaken();
@@ -328,7 +340,12 @@ void TCNC::DoOk(const QString& line) {
 // An error answers the oldest command only: the controller still answers
 // every line after it, each of which keeps its own entry.
 void TCNC::DoError(const QString& line) {
-  if (PendingCommands.empty()) return;
+  if (PendingCommands.empty()) {
+    ReportProblem(
+        QStringLiteral("\"%1\" came from the controller with no command waiting for an answer")
+            .arg(line));
+    return;
+  }
   TakeAnswered();
   RaiseAnswer(OnError, line);
   AnswerTaken();
@@ -460,6 +477,8 @@ void TCNC::ParseStatusReport(const QString& line) {
     ParseFeedAndSpeed(fieldOf(QStringLiteral("FS:")), FeedRate, SpindleSpeed);
   if (Has(report, QLatin1StringView("Ov:")))
     ParseTriple(values(fieldOf(QStringLiteral("Ov:"))), Overrides);
+  if (Has(report, QLatin1StringView("Bf:")))
+    CheckReceiveCount(values(fieldOf(QStringLiteral("Bf:"))));
   if (Has(report, QLatin1StringView("A:"))) {
     const QStringView field = fieldOf(QStringLiteral("A:"));
     SpindleDirection = field.contains(u'S') ? 1 : field.contains(u'C') ? 2 : 0;
@@ -599,4 +618,36 @@ void TCNC::SendNextSettingWrite() {
   // A line the budget refuses now is offered again after the next answer.
   if (!SendCommand(next.Command, next.Tag)) return;
   SettingWrites.pop_front();
+}
+
+int TCNC::UnansweredBytes() const {
+  int bytes = 0;
+  for (const TPendingCommand& entry : PendingCommands) bytes += int(entry.Command.size()) + 1;
+  return bytes;
+}
+
+// Everything written before the status request sits in the receive buffer
+// or has been taken from it, so the controller never holds more than the
+// panel has sent without an answer. The firmware counts one byte fewer
+// free when its ring has wrapped: one byte of slack.
+void TCNC::CheckReceiveCount(QStringView bufferField) {
+  bool ok = false;
+  const int free = bufferField.mid(bufferField.indexOf(u',') + 1).toInt(&ok);
+  if (!ok || bufferField.indexOf(u',') < 0) return;
+  const int waiting = Grbl::ReceiveBufferBytes - free;
+  const int unanswered = UnansweredBytes();
+  if (waiting <= unanswered + 1) {
+    CountMismatch = false;
+    return;
+  }
+  if (CountMismatch) return;
+  CountMismatch = true;
+  const QString problem =
+      QStringLiteral(
+          "The controller holds %1 bytes not yet answered, the panel counts %2: an answer was "
+          "taken that was none")
+          .arg(waiting)
+          .arg(unanswered);
+  ReportProblem(problem);
+  if (OnCountMismatch) OnCountMismatch(problem);
 }

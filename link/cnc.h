@@ -104,6 +104,11 @@ class TCNC {
   // controller; no line is written until the controller has greeted again
   // (a reset drops the part). A command whose write failed is not queued.
   std::function<void(const QString& problem, bool lineCut)> OnWriteFault;
+  // A status report's buffer field ("Bf:", with $10 bit 1) shows more bytes
+  // waiting in the controller's receive buffer than the panel has sent
+  // without an answer: an answer was taken that was none, and the panel's
+  // count of room is wrong. Raised once until the counts agree again.
+  std::function<void(const QString& problem)> OnCountMismatch;
 
   bool Connected() const;
   bool ConnectionLost = false;
@@ -232,6 +237,11 @@ class TCNC {
   void AnswerTaken();
   void TakeAnswered();  // the oldest entry leaves the queue as AnsweredEntry
   void ReportProblem(const QString& problem);
+  // The bytes of the queued lines, each with its line feed, that the
+  // controller has not answered yet.
+  int UnansweredBytes() const;
+  void CheckReceiveCount(QStringView bufferField);
+  bool CountMismatch = false;
   void ReportOverlong(const QByteArray& start);
 
   std::deque<TPendingCommand> SettingWrites;

@@ -219,6 +219,7 @@ void TGCodeSender::ConnectLink() {
   CNC->OnWriteFault = [this](const QString& problem, bool lineCut) {
     HandleWriteFault(problem, lineCut);
   };
+  CNC->OnCountMismatch = [this](const QString& problem) { HandleCountMismatch(problem); };
   CNC->OnPortReopened = [this] { HandlePortReopened(); };
   CNC->OnControllerBack = [this] { HandleControllerBack(); };
 }

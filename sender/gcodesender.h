@@ -12,8 +12,8 @@
 #include "controllerwatch.h"
 #include "fileerror.h"
 #include "gcodeline.h"
-#include "machinestop.h"
 #include "linefault.h"
+#include "machinestop.h"
 #include "notifyinglist.h"
 #include "parserposition.h"
 #include "runfromline.h"
@@ -218,6 +218,10 @@ class TGCodeSender {
   // Wired to TCNC::OnWriteFault: a run under way stops; a line written only
   // in part is dropped by holding the machine and resetting the controller.
   void HandleWriteFault(const QString& problem, bool lineCut);
+  // The controller's receive buffer holds more than the panel counts as
+  // sent: the run stops, the machine is held and the controller reset, so
+  // that no line overfills the buffer or is blamed for another's error.
+  void HandleCountMismatch(const QString& problem);
   // Wired to TCNC::OnPortReopened and OnControllerBack: a run stopped by the
   // lost connection is not resumed; the operator is told to check the
   // machine position before the next run.

@@ -238,6 +238,16 @@ void TGCodeSender::HandleWriteFault(const QString&, bool lineCut) {
   StopMachine();
 }
 
+void TGCodeSender::HandleCountMismatch(const QString&) {
+  if (!Run.Streaming() && !RunLinesPending()) return;  // the link's own message tells it
+  Run.Failed = true;
+  StopRun(QStringLiteral("GSENDER: THE CONTROLLER HOLDS MORE THAN THE PANEL COUNTS AS SENT (AN "
+                         "ANSWER WAS TAKEN THAT WAS NONE), THE MACHINE IS HELD AND THE "
+                         "CONTROLLER RESET, RUN STOPPED AT LINE %1")
+              .arg(CurrentLine));
+  if (!StoppingMachine()) StopMachine();
+}
+
 // Stops a run whose remaining answers will never come. The message names
 // the lines sent after the last one the controller answered: it may have
 // run them.

@@ -15,8 +15,12 @@ struct TSimFaults {
   int ErrorCode = 20;
   qint64 AlarmLine = 0;  // after this line has been answered, "ALARM:AlarmCode" is raised
   int AlarmCode = 1;
-  qint64 DropLine = 0;      // after this line has been answered, the port is closed
-  qint64 LoseOkLine = 0;    // this line runs, but its "ok" is lost on the way back
+  qint64 DropLine = 0;    // after this line has been answered, the port is closed
+  qint64 LoseOkLine = 0;  // this line runs, but its "ok" is lost on the way back
+  // After the answer to this line, StrayText goes out as a line of its own
+  // (a noisy line: "tok", "[MSG:look]", or a doubled "ok").
+  qint64 StrayLine = 0;
+  QByteArray StrayText = "ok";
   double SlowAnswerMs = 0;  // every line keeps the firmware busy this much longer (real time)
 };
 

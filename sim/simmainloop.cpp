@@ -238,6 +238,12 @@ void TImpl::Answer(TStatus status, bool withFaults) {
     Log(QStringLiteral("fault: the ok of line %1 is lost").arg(line));
   else
     m_output.Answer(status);
+  if (m_faults.StrayLine > 0 && line == m_faults.StrayLine) {
+    Log(QStringLiteral("fault: \"%1\" after line %2")
+            .arg(QString::fromLatin1(m_faults.StrayText))
+            .arg(line));
+    m_output.Line(m_faults.StrayText.constData());
+  }
   ++m_answers;
   m_receiver.Answered(m_line.RawLength);
   if (!withFaults) return;

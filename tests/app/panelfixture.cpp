@@ -4,8 +4,8 @@
 #include <QFile>
 
 #include "cnc.h"
-#include "panelplaces.h"
 #include "gcodesender.h"
+#include "panelplaces.h"
 
 TPanelFixture::TPanelFixture(const QByteArray& iniText, bool show, bool portOpens,
                              const QString& within)
@@ -41,6 +41,9 @@ void TPanelFixture::Receive(const QStringList& lines) {
 
 void TPanelFixture::Greet() {
   Receive({QStringLiteral("Grbl 1.1h ['$' for help]")});
+  // The controller answers the settings request the greeting brings.
+  const auto& pending = Main->CNC->PendingCommands;
+  if (!pending.empty() && pending.front().Tag == QLatin1String("#settings")) Receive({"ok"});
 }
 
 QByteArray TPanelFixture::TakeWritten() {

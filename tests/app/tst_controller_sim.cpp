@@ -90,8 +90,8 @@ void TestControllerSim::settingsReachTheController() {
   QTRY_COMPARE_WITH_TIMEOUT(cnc.GetSettingValue("0"), QStringLiteral("10"), Timeout);
   QVERIFY(sim.Model().LinesReceived().contains("$110=742.5"));
   const QString refusal = QStringLiteral("Setting $0 Step pulse time - error:6 (");
-  QVERIFY(std::any_of(main->GCodeSender->Messages.All().begin(),
-                      main->GCodeSender->Messages.All().end(),
+  const QStringList messages = main->GCodeSender->Messages.All();
+  QVERIFY(std::any_of(messages.begin(), messages.end(),
                       [&](const QString& message) { return message.startsWith(refusal); }));
   QCOMPARE(sim.Model().OverflowCount(), 0);
 
@@ -103,10 +103,9 @@ void TestControllerSim::settingsReachTheController() {
     main->frmGRBLVer->btnClose->click();
   });
   main->lblGRBLVersionClick();
-  QVERIFY2(
-      info.startsWith(
-          QStringLiteral("\nGRBL 1.1h.20190830 on %1\nOPT:V,15,128\n- ").arg(sim.SlavePath())),
-      qPrintable(info));
+  QVERIFY2(info.startsWith(
+               QStringLiteral("\nGRBL 1.1h.20190830 on %1\nOPT:V,15,128\n- ").arg(sim.SlavePath())),
+           qPrintable(info));
 
   // The terminal with status traffic and a typed command.
   main->btnTermClick();

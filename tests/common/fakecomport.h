@@ -103,4 +103,5 @@ inline void RecordEvents(TCNC& cnc, QStringList& events) {
   cnc.OnWriteFault = [&events](const QString&, bool lineCut) {
     events << (lineCut ? QStringLiteral("WriteFault:cut") : QStringLiteral("WriteFault"));
   };
+  cnc.OnCountMismatch = [&events](const QString&) { events << QStringLiteral("CountMismatch"); };
 }

@@ -90,18 +90,31 @@ class TestCNC : public QObject {
     QTest::addColumn<int>("pendingAfter");
     QTest::newRow("ok takes the oldest")
         << "ok" << QStringList{"1", "2"} << QStringList{"Ok:1:ok"} << 1;
-    QTest::newRow("ok without pending dropped") << "ok" << QStringList{} << QStringList{} << 0;
-    QTest::newRow("ok before error")
-        << "error:20 ok" << QStringList{"1", "2"} << QStringList{"Ok:1:error:20 ok"} << 1;
+    QTest::newRow("ok without pending frees nothing and is told")
+        << "ok" << QStringList{}
+        << QStringList{"Problem:An \"ok\" came from the controller with no command waiting for an "
+                       "answer; not taken as one"}
+        << 0;
+    // An answer is the whole line: lines that merely hold "ok" answer nothing.
+    QTest::newRow("error then ok is an error")
+        << "error:20 ok" << QStringList{"1", "2"} << QStringList{"Error:1:error:20 ok"} << 1;
     QTest::newRow("ok inside a version line")
         << "[VER:1.1h.20190825:Brooklyn]" << QStringList{"#buildinfo"}
-        << QStringList{"Ok:#buildinfo:[VER:1.1h.20190825:Brooklyn]"} << 0;
+        << QStringList{"Line:[VER:1.1h.20190825:Brooklyn]"} << 1;
+    QTest::newRow("tok") << "tok" << QStringList{"1"} << QStringList{"Line:tok"} << 1;
+    QTest::newRow("broken") << "broken" << QStringList{"1"} << QStringList{"Line:broken"} << 1;
+    QTest::newRow("message holding ok")
+        << "[MSG:look]" << QStringList{"1"} << QStringList{"Message:[MSG:look]"} << 1;
+    QTest::newRow("ok with a space") << "ok " << QStringList{"1"} << QStringList{"Line:ok "} << 1;
     // The controller answers every line once: the lines after a failing one
     // keep their entries for their own answers.
     QTest::newRow("error answers the oldest only")
         << "error:20" << QStringList{"1", "2", "3"} << QStringList{"Error:1:error:20"} << 2;
-    QTest::newRow("error without pending dropped")
-        << "error:20" << QStringList{} << QStringList{} << 0;
+    QTest::newRow("error without pending told")
+        << "error:20" << QStringList{}
+        << QStringList{"Problem:\"error:20\" came from the controller with no command waiting for "
+                       "an answer"}
+        << 0;
     QTest::newRow("alarm answers no line")
         << "ALARM:1" << QStringList{"5", "6", "7"} << QStringList{"Alarm:5:ALARM:1"} << 3;
     QTest::newRow("alarm without pending dropped")
@@ -129,6 +142,26 @@ class TestCNC : public QObject {
     link.Port.Receive(line.toLatin1() + "\r\n");
     QCOMPARE(link.Events, expected);
     QCOMPARE(int(link.Cnc.PendingCommands.size()), pendingAfter);
+  }
+
+  // The buffer field of a status report: more bytes waiting in the
+  // controller than the panel has sent without an answer means an answer
+  // was taken that was none; told once until the counts agree.
+  void receiveCountChecked() {
+    TLink link;
+    link.Pend({"1", "2"});  // two "G4 P0" lines: 12 bytes
+    const auto report = [&link](int free) {
+      link.Events.clear();
+      link.Port.Receive(
+          QStringLiteral("<Run|MPos:0.000,0.000,0.000|Bf:10,%1|FS:0,0>\r\n").arg(free).toLatin1());
+      return link.Events.contains(QStringLiteral("CountMismatch"));
+    };
+    QVERIFY(!report(128 - 12));
+    QVERIFY(!report(128));
+    QVERIFY(report(128 - 30));
+    QVERIFY(!report(128 - 30));  // told once
+    QVERIFY(!report(128 - 6));
+    QVERIFY(report(128 - 30));  // again after the counts agreed
   }
 
   void identityLines_data() {
@@ -401,6 +434,9 @@ class TestCNC : public QObject {
     QCOMPARE(link.Port.WrittenLines(), (QStringList{"$$", "$I"}));
     QCOMPARE(link.Cnc.PendingCommands.front().Tag, QString("#buildinfo"));
 
+    QVERIFY(link.Events.contains("Ok:#settings:ok"));
+    link.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");  // asked once only
+    QCOMPARE(link.Port.WrittenLines(), (QStringList{"$$", "$I"}));
     link.Port.Receive("[VER:1.1h.20190825:Lathe]\r\n[OPT:V,15,128]\r\nok\r\n");
     QCOMPARE(link.Cnc.Version, QString("1.1h.20190825"));
     QCOMPARE(link.Cnc.MachineName, QString("Lathe"));
@@ -441,7 +477,8 @@ class TestCNC : public QObject {
     QCOMPARE(link.Port.WrittenLines().contains("$$"), settingsSent);
     link.Cnc.RequestBuildInfo();
     QCOMPARE(link.Port.WrittenLines().contains("$I"), buildInfoSent);
-    QCOMPARE(link.Cnc.PendingCommands.size(), size_t(buildInfoSent ? 1 : 0));
+    // Each has its entry: its "ok" answers it, not the line after it.
+    QCOMPARE(link.Cnc.PendingCommands.size(), size_t(settingsSent) + size_t(buildInfoSent));
   }
 
   // A handler that runs a nested event loop (a modal dialog) holds back every

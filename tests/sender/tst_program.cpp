@@ -316,8 +316,9 @@ class TestProgram : public QObject {
   }
 
   // The operator messages are bounded like the log: a controller talking for
-  // weeks does not fill the memory. The message that ended a run still gives
-  // way to a newer one of the panel's once the list is full.
+  // weeks does not fill the memory. The message that ended a run stays shown
+  // once the list is full, whatever follows, until the operator starts
+  // something.
   void messagesKeepTheNewest() {
     TSenderRig rig;
     rig.Load("G1 X1\nG1 X2\nG1 X3\n");
@@ -331,7 +332,7 @@ class TestProgram : public QObject {
     rig.Port.Receive("[MSG:Pgm End]\r\n");
     QCOMPARE(rig.Sender.LastMessage(), runEnd);
     rig.Sender.Messages.Add(QStringLiteral("LINK: device busy"));
-    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("LINK: device busy"));
+    QCOMPARE(rig.Sender.LastMessage(), runEnd);
     const TNotifyingStringList& messages = rig.Sender.Messages;
     QCOMPARE(messages.Count(), capacity);
     QVERIFY(messages.TotalAdded() > capacity);

@@ -391,7 +391,7 @@ class TestSenderSim : public QObject {
       rig.Sender.Log.Clear();
       rig.Sender.SendUserCommand(QStringLiteral("$G"));
       auto answer = [&] { return rig.Sender.Log.Lines().filter(QStringLiteral("[GC:")); };
-      QTest::qWaitFor([&] { return !answer().isEmpty(); }, Timeout);
+      (void)QTest::qWaitFor([&] { return !answer().isEmpty(); }, Timeout);
       return answer().value(0);
     };
 
@@ -586,6 +586,59 @@ class TestSenderSim : public QObject {
   // the controller has stood idle for 2 s, the entry still waiting is named
   // and the hold notice lets the operator choose. Continue sends on (the
   // tool change and the rest reach the machine, each line once, in order);
+  // A noisy line mid-run. Lines that merely hold "ok" answer nothing: the
+  // run goes through, every line once and in order, the receive buffer
+  // never overflows. A doubled "ok" cannot be told from a real one: while
+  // the firmware holds a line in its parser it has room for the one line
+  // too many, and the "ok" left over at the end is reported. Two of them
+  // would overfill the buffer: the buffer field of the reports shows the
+  // controller holding more than the panel counts, and the run stops with
+  // the machine held before that.
+  void noisyAnswersMidRun_data() {
+    QTest::addColumn<QByteArray>("stray");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("tok") << QByteArray("tok") << false;
+    QTest::newRow("broken") << QByteArray("broken") << false;
+    QTest::newRow("message holding ok") << QByteArray("[MSG:look]") << false;
+    QTest::newRow("doubled ok") << QByteArray("ok") << false;
+    QTest::newRow("two extra oks") << QByteArray("ok\r\nok") << true;
+  }
+  void noisyAnswersMidRun() {
+    QFETCH(QByteArray, stray);
+    QFETCH(bool, stops);
+    TSimRig rig(20);
+    WholeStepsAndQuickMoves(rig.Sim.Model());
+    rig.Sim.Model().SetSetting(10, 3);  // machine position and the buffer field
+    START_RIG(rig);
+    QString program;
+    QStringList expected;
+    // Slow enough that the planner and the receive buffer stay full.
+    for (int i = 1; i <= 60; ++i) {
+      const QString line = QStringLiteral("G1X-%1Z-%2F240").arg(i % 7 + 1).arg(i % 5 + 1);
+      program += line + u'\n';
+      expected << line;
+    }
+    rig.Load(program.toLatin1());
+    rig.Sim.Model().Faults().StrayLine = rig.Sim.Model().LineCount() + 20;
+    rig.Sim.Model().Faults().StrayText = stray;
+    rig.Sender.RunProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sender.Status != gcsRun && rig.CNC->PendingCommands.empty() &&
+                                 !rig.Sender.StoppingMachine(),
+                             Timeout);
+    const QStringList received = rig.TakeReceived();
+    QCOMPARE(received, expected.mid(0, received.size()));  // each once, in order
+    QCOMPARE(rig.Sim.Model().OverflowCount(), qint64(0));
+    if (!stops) {
+      QCOMPARE(rig.Sender.Status, gcsFinish);
+      QCOMPARE(received, expected);
+      QCOMPARE(rig.Sim.Model().OverflowCount(), qint64(0));
+      return;
+    }
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QVERIFY2(rig.Sender.LastMessage().contains(QStringLiteral("AN ANSWER WAS TAKEN THAT WAS NONE")),
+             qPrintable(rig.Sender.LastMessage()));
+  }
+
   // Stop ends the run where the machine stands, without a reset.
   void lostOkBeforeAToolChange_data() {
     QTest::addColumn<bool>("continueRun");
