@@ -385,10 +385,13 @@ void TCNC::PortLost(const QString& reason) {
   ConnectionLost = true;
   if (Port) Port->Close();
   GreetingTimer.stop();
-  DropSettingWrites(QStringLiteral("the connection to the controller was lost"));
+  // One message names both: the loss would push a message of its own aside.
+  const QString unsent =
+      TakeUnsentSettingWrites(QStringLiteral("the connection to the controller was lost"));
   ReopenTimer.start();
   if (OnConnectionLost)
-    OnConnectionLost(QStringLiteral("Connection to the controller lost: %1").arg(reason));
+    OnConnectionLost(QStringLiteral("Connection to the controller lost: %1").arg(reason) +
+                     (unsent.isEmpty() ? QString() : QStringLiteral("; ") + unsent));
 }
 
 bool TCNC::InputHeldBack() const {
@@ -573,15 +576,20 @@ void TCNC::WriteSettings() {
 }
 
 void TCNC::DropSettingWrites(const QString& why) {
+  const QString unsent = TakeUnsentSettingWrites(why);
+  if (!unsent.isEmpty()) ReportProblem(unsent);
+}
+
+QString TCNC::TakeUnsentSettingWrites(const QString& why) {
   // A reset or a new greeting lists the settings anyway; a lost link cannot.
   SettingsRecheckDue = false;
-  if (SettingWrites.empty()) return;
+  if (SettingWrites.empty()) return QString();
   QStringList lines;
   for (const TPendingCommand& write : SettingWrites) lines << write.Command;
   SettingWrites.clear();
-  ReportProblem(QStringLiteral("%1 setting writes were not sent because %2: %3")
-                    .arg(lines.size())
-                    .arg(why, lines.join(QStringLiteral(", "))));
+  return QStringLiteral("%1 setting writes were not sent because %2: %3")
+      .arg(lines.size())
+      .arg(why, lines.join(QStringLiteral(", ")));
 }
 
 QString TCNC::SettingOfTag(const QString& tag) const {

@@ -237,6 +237,9 @@ class TCNC {
   void AnswerTaken();
   void TakeAnswered();  // the oldest entry leaves the queue as AnsweredEntry
   void ReportProblem(const QString& problem);
+  // Empties the setting writes still to send; answers the message that
+  // names them and why (empty when there were none).
+  QString TakeUnsentSettingWrites(const QString& why);
   // The bytes of the queued lines, each with its line feed, that the
   // controller has not answered yet.
   int UnansweredBytes() const;

@@ -372,9 +372,17 @@ class TestCNC : public QObject {
     if (event == "greeting") link.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
     if (event == "lost") link.Port.Lose("gone");
     QCOMPARE(link.Cnc.SettingWritesWaiting(), size_t(0));
-    const QStringList problems = link.Events.filter("Problem:");
+    // A lost connection names them in its own message, which the operator
+    // reads first; a reset in a message of their own.
+    const QStringList problems =
+        link.Events.filter(event == "lost" ? "ConnectionLost:" : "Problem:");
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.first().contains("$1=25, $2=0"), qPrintable(problems.first()));
+    if (event == "lost") {
+      QVERIFY(
+          problems.first().startsWith("ConnectionLost:Connection to the controller lost: gone"));
+      QVERIFY(link.Events.filter("Problem:").isEmpty());
+    }
     link.Port.Written.clear();
     link.Port.Receive("ok\r\n");  // the answer to $0=10 sends nothing more
     QVERIFY(link.Port.Written.isEmpty());
