@@ -91,6 +91,12 @@ bool TGCodeSender::RefuseRun() {
     Messages.Add(QStringLiteral("GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE"));
     return true;
   }
+  // After a reset nothing is written until the controller has greeted.
+  if (CNC->LinesHeldBack()) {
+    Messages.Add(
+        QStringLiteral("GSENDER: THE CONTROLLER HAS NOT GREETED SINCE ITS RESET, RUN NOT STARTED"));
+    return true;
+  }
   // After a limit alarm the last report is stale: the controller answers
   // nothing until it is reset.
   if (WaitsForReset()) {

@@ -165,6 +165,18 @@ class TestRunState : public QObject {
     QVERIFY(rig.Port.Written.isEmpty());
     QCOMPARE(rig.Sender.Messages.Last(),
              QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED"));
+    // Reset, but not greeted yet: the link writes nothing until then.
+    rig.Sender.SoftReset();
+    rig.Port.Written.clear();
+    rig.Sender.RunProgram();
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(
+        rig.Sender.Messages.Last(),
+        QStringLiteral("GSENDER: THE CONTROLLER HAS NOT GREETED SINCE ITS RESET, RUN NOT STARTED"));
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    rig.Report("Idle");
+    rig.Sender.RunProgram();
+    QCOMPARE(rig.Port.Written, QByteArray("G1X-50F100\n"));
   }
 
   // After "~" a report that still shows Hold:0 may have been made before the

@@ -252,12 +252,13 @@ class TestSenderSim : public QObject {
     rig.Load(program);
     rig.Sim.Model().Faults().ErrorLine = rig.Sim.Model().LineCount() + 6;
     QStringList duringStop;
+    // Tried at once: how soon the stop completes depends on the machine's
+    // load, and a later touch may find it done.
     rig.CNC->OnError = [&](const QString& tag, const QString& line) {
       rig.Sender.HandleError(tag, line);
-      QTimer::singleShot(0, &rig.Sender.StatusTimer, [&] {
-        rig.Sender.SendUserCommand(QStringLiteral("M61"));
-        duringStop << rig.Sender.LastMessage();
-      });
+      if (!rig.Sender.StoppingMachine()) return;
+      rig.Sender.SendUserCommand(QStringLiteral("M61"));
+      duringStop << rig.Sender.LastMessage();
     };
     rig.Sender.RunProgram();
     QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsStop, Timeout);
