@@ -160,6 +160,7 @@ class TGrblSim::TImpl {
   bool m_recordLines = true;
   qint64 m_lineCount = 0;
   qint64 m_answers = 0;
+  qint64 m_bytesFed = 0;
 
   // the line being worked on
   char m_line[kLineSize + 1] = {};
