@@ -32,9 +32,36 @@ class TestExplore : public QObject {
     QCOMPARE(result.StepsDone, StepsPerSeed);
   }
 
+  // Walks the exploration shrank its failures to, and one written by hand
+  // from them (marked so); each names what it found.
   void foundCases_data() {
     QTest::addColumn<QString>("steps");
-    QTest::newRow("nothing happens") << QStringLiteral("Kill Alarm; Advance 500");
+    QTest::newRow("unlocked and waiting") << QStringLiteral("Kill Alarm; Advance 500");
+    // By hand: a tool selected while a typed move runs.
+    QTest::newRow("tool selected while a typed move runs") << QStringLiteral(
+        "Kill Alarm; Advance 300; Type G1 X-30 Z-5 F60; Advance 1000; Select T3; Advance "
+        "30000");
+    QTest::newRow("run shown finished while its move runs")
+        << QStringLiteral("Kill Alarm; Load slow; Advance 300; Run; Advance 400");
+    QTest::newRow("two tools selected within one poll")
+        << QStringLiteral("Kill Alarm; Advance 300; Select T3; Select T4; Advance 500");
+    QTest::newRow("tool selected while homing")
+        << QStringLiteral("Home; Continue; Select T1; Advance 7000");
+    QTest::newRow("tool selected while locked") << QStringLiteral("Select T4");
+    QTest::newRow("line played while locked") << QStringLiteral("Play 4");
+    QTest::newRow("tool line played prompts again")
+        << QStringLiteral("Kill Alarm; Advance 500; Play 11; Advance 100; Continue");
+    QTest::newRow("comment line played keeps the run")
+        << QStringLiteral("Kill Alarm; Advance 300; Play 1; Advance 300; Play 4");
+    QTest::newRow("percent line played shows a run")
+        << QStringLiteral("Kill Alarm; Play 18; Advance 1000");
+    QTest::newRow("mist reaches a build without it")
+        << QStringLiteral("Type $X; Load mist; Advance 200; Run");
+    QTest::newRow("limit alarm shows the old state")
+        << QStringLiteral("Kill Alarm; Advance 300; Limit; Advance 500");
+    QTest::newRow("lost connection shows the old state") << QStringLiteral("Port loss");
+    QTest::newRow("stop while homing")
+        << QStringLiteral("Home; Continue; Hold; Stop; Advance 2500");
   }
   void foundCases() {
     QFETCH(QString, steps);

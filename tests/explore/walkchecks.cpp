@@ -98,6 +98,7 @@ void TWalkChecks::ToolAsked(const QString& toolId) {
 
 void TWalkChecks::RunAsked(bool checkStuck, qsizetype playedLine) {
   ++RunId;
+  RunIsPlay = playedLine >= 0;
   FollowReadiness();
   Ask = {};
   Ask.Active = checkStuck;
@@ -156,6 +157,7 @@ void TWalkChecks::Written(const QByteArray& data) {
   TWrite write;
   write.Text = QString::fromLatin1(data.chopped(1));
   write.Run = RunId;
+  write.Played = RunIsPlay;
   write.Program = Loaded;
   const TWrittenLine facts = Panel.FactsOfLineJustWritten(write.Text);
   write.Typed = facts.Typed;
@@ -246,8 +248,12 @@ void TWalkChecks::Answered(bool error, int code) {
   if (Panel.RunUnderWay()) ArmRest(QStringLiteral("the error on \"%1\"").arg(taken.Write.Text));
   if (taken.ErrorInjected || taken.Write.Typed) return;
   // A line written before the panel knew of an alarm is refused for it.
-  if (code == 9 && taken.Write.ShownState != QLatin1String("Alarm")) return;
-  Fail(WalkInvariant::NoRefusal, "error",
+  const bool locked = code == 9 && taken.Write.ShownState == QLatin1String("Alarm");
+  if (code == 9 && !locked) return;
+  // A line played on its own is the operator's choice, like a typed one
+  // (a feed move before any feed was set), unless the controller is locked.
+  if (taken.Write.Played && taken.Write.Line >= 0 && !locked) return;
+  Fail(WalkInvariant::NoRefusal, code == 9 ? "alarm-lock" : "error",
        QStringLiteral("the controller answered \"%1\" with error:%2 (written while the panel "
                       "showed %3)")
            .arg(taken.Write.Text)
@@ -431,7 +437,7 @@ void TWalkChecks::CheckStatus() {
              .arg(LastReportAt < 0 ? -1 : now - LastReportAt)
              .arg(LastReported));
   // A finished run with the machine still running its moves.
-  if (Panel.ShowsFinished() && FinishedAt >= 0 && LastMayMove < FinishedAt &&
+  if (Panel.ShowsFinished() && FinishedAt >= 0 && LastMayMove <= FinishedAt &&
       now - FinishedAt > OnePollMs && Rig.Model().StateText() == QLatin1String("Run") &&
       Rig.Model().PlannerBlocks() > 0)
     Fail(WalkInvariant::Status, "finished-moving",

@@ -76,6 +76,7 @@ class TWalkChecks {
   struct TWrite {
     QString Text;
     int Run = 0;
+    bool Played = false;  // written for a one-line play
     const TWalkProgram* Program = nullptr;
     qsizetype Line = -1;  // program line whose controller text this is
     QString Tool;         // a tool's G92 line: the tool
@@ -119,6 +120,7 @@ class TWalkChecks {
   TPanelMirror& Panel;
   const TWalkProgram* Loaded = nullptr;
   int RunId = 0;
+  bool RunIsPlay = false;
 
   std::deque<TWrite> Unread;      // lines written, not yet taken by the controller
   std::deque<TTaken> Unanswered;  // lines taken, answer not yet seen
