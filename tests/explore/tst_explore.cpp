@@ -32,8 +32,8 @@ class TestExplore : public QObject {
     QCOMPARE(result.StepsDone, StepsPerSeed);
   }
 
-  // Walks the exploration shrank its failures to, and one written by hand
-  // from them (marked so); each names what it found.
+  // Walks the exploration shrank its failures to, and two written by hand
+  // (marked so); each names what it found.
   void foundCases_data() {
     QTest::addColumn<QString>("steps");
     QTest::newRow("unlocked and waiting") << QStringLiteral("Kill Alarm; Advance 500");
@@ -62,6 +62,10 @@ class TestExplore : public QObject {
     QTest::newRow("lost connection shows the old state") << QStringLiteral("Port loss");
     QTest::newRow("stop while homing")
         << QStringLiteral("Home; Continue; Hold; Stop; Advance 2500");
+    // By hand: Continue after the safety door was opened and closed.
+    QTest::newRow("continue after the door") << QStringLiteral(
+        "Kill Alarm; Load slow; Advance 300; Run; Advance 300; Hold; Advance 1000; Door "
+        "open; Door close; Advance 1000; Continue; Advance 4000");
   }
   void foundCases() {
     QFETCH(QString, steps);

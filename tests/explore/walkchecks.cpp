@@ -383,6 +383,26 @@ void TWalkChecks::FollowReadiness() {
     ReadySince = Rig.Now();
 }
 
+// The operator answers a hold through its notice: a completed hold with
+// no notice open and no resume coming is a panel that cannot go on.
+void TWalkChecks::CheckHeldAlone() {
+  const TCNC* link = Rig.Sender.CNC;
+  const QString state = SimState();
+  const bool held = state == QLatin1String("Hold:0") || state == QLatin1String("Door:0");
+  if (!held || Panel.NoticeOpen() || !link || !link->Connected()) {
+    HeldAloneSince = -1;
+    return;
+  }
+  if (HeldAloneSince < 0) HeldAloneSince = Rig.Now();
+  if (Rig.Now() - HeldAloneSince <= HeldAloneMs) return;
+  Fail(WalkInvariant::NotStuck, "held",
+       QStringLiteral("the controller has stood in %1 for %2 ms with no notice open: nothing "
+                      "on the panel resumes or ends the hold (the panel says \"%3\")")
+           .arg(state)
+           .arg(Rig.Now() - HeldAloneSince)
+           .arg(Rig.Sender.LastMessage()));
+}
+
 void TWalkChecks::RunAskDone(const QString& step) {
   if (!Ask.Active) return;
   Ask.Active = false;
@@ -468,12 +488,14 @@ void TWalkChecks::FollowState() {
 void TWalkChecks::Slice() {
   FollowState();
   FollowReadiness();
+  CheckHeldAlone();
   CheckRest();
 }
 
 void TWalkChecks::AfterStep() {
   FollowState();
   FollowReadiness();
+  CheckHeldAlone();
   SettleOffsetLine();
   CheckToolOffset();
   CheckRest();

@@ -38,6 +38,9 @@ inline constexpr const char* NoRefusal = "no-refused-line";
 
 class TWalkChecks {
  public:
+  // A completed hold with no notice open for longer than this (the
+  // sender's wait for a resume, and two polls) leaves the operator no way on.
+  static constexpr double HeldAloneMs = 3600;
   // The machine must stand this long after a stop, an error or a reset.
   static constexpr double RestGraceMs = 2500;
   // "Within one poll": a status poll and the time its answer needs.
@@ -106,6 +109,7 @@ class TWalkChecks {
   // not-stuck
   bool ReadyForRun() const;
   void FollowReadiness();
+  void CheckHeldAlone();
   // status-agrees
   void CheckStatus();
   void FollowState();
@@ -149,6 +153,7 @@ class TWalkChecks {
   } Rest;
 
   double ReadySince = -1;
+  double HeldAloneSince = -1;  // in a completed hold with no notice open, since
   struct {
     bool Active = false;
     bool Ready = false;
