@@ -32,7 +32,7 @@ class TestExplore : public QObject {
     QCOMPARE(result.StepsDone, StepsPerSeed);
   }
 
-  // Walks the exploration shrank its failures to, and two written by hand
+  // Walks the exploration shrank its failures to, and three written by hand
   // (marked so); each names what it found.
   void foundCases_data() {
     QTest::addColumn<QString>("steps");
@@ -62,6 +62,10 @@ class TestExplore : public QObject {
     QTest::newRow("lost connection shows the old state") << QStringLiteral("Port loss");
     QTest::newRow("stop while homing")
         << QStringLiteral("Home; Continue; Hold; Stop; Advance 2500");
+    // By hand: a tool change after a move to a place between two motor steps.
+    QTest::newRow("tool change half a step off") << QStringLiteral(
+        "Kill Alarm; Advance 300; Type G0 X-0.01; Advance 500; Select T1; "
+        "Advance 200");
     // By hand: Continue after the safety door was opened and closed.
     QTest::newRow("continue after the door") << QStringLiteral(
         "Kill Alarm; Load slow; Advance 300; Run; Advance 300; Hold; Advance 1000; Door "

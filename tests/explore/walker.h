@@ -51,7 +51,6 @@ class TWalker : public TNoticeHost {
   void PinPulse(QChar pin);
   void SetPin(QChar pin, bool on);
   bool Failed() const;
-  class TView;
 
   std::unique_ptr<TExploreRig> Rig;
   std::unique_ptr<TPanelMirror> Panel;
