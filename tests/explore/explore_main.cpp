@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (const QString& name : result.Ignored) ++passedOver[name];
+    if (walks % 100 == 0)
+      Say(QStringLiteral("progress: %1 steps, %2 walks, %3 steps per second\n")
+              .arg(done)
+              .arg(walks)
+              .arg(double(done) * 1000.0 / double(std::max<qint64>(walkMs, 1)), 0, 'f', 1));
     if (!result.Finding) continue;
     const QString invariant = result.Finding->Failure.Name();
     if (failures[invariant]++ == 0) {
@@ -125,6 +130,8 @@ int main(int argc, char** argv) {
             .arg(StepsText(first[name].Shrunk)));
   for (const auto& [name, count] : passedOver)
     Say(QStringLiteral("passed over %1 = %2 walks\n").arg(name).arg(count));
-  if (failures.empty()) Say(QStringLiteral("found nothing\n"));
+  if (failures.empty())
+    Say(passedOver.empty() ? QStringLiteral("found nothing\n")
+                           : QStringLiteral("found nothing beyond what was passed over\n"));
   return failures.empty() ? 0 : 1;
 }

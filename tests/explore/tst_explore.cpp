@@ -66,6 +66,8 @@ class TestExplore : public QObject {
     QTest::newRow("tool change half a step off") << QStringLiteral(
         "Kill Alarm; Advance 300; Type G0 X-0.01; Advance 500; Select T1; "
         "Advance 200");
+    QTest::newRow("door opened and closed while idle")
+        << QStringLiteral("Kill Alarm; Door open; Door close; Advance 3700");
     // By hand: Continue after the safety door was opened and closed.
     QTest::newRow("continue after the door") << QStringLiteral(
         "Kill Alarm; Load slow; Advance 300; Run; Advance 300; Hold; Advance 1000; Door "
