@@ -84,6 +84,8 @@ void TfrmMain::FormCreate() {
 
   if (!Port) Port = std::make_unique<TSerialComPort>(TComPortSettings::Read(*IniFile));
   CNC = std::make_unique<TCNC>(Port.get());
+  // Nothing goes to the controller before start-up has finished.
+  CNC->WaitForStart();
   if (!Port->Connected()) {
     ShowPanelError(this, QStringLiteral("No COM port found. Check .INI file!"),
                    QStringLiteral("Port %1: %2").arg(Port->Name(), Port->ErrorText()),
@@ -136,41 +138,21 @@ void TfrmMain::ConnectEvents() {
   sender->OnHomed = [this] { HomingDone(); };
   sender->OnSenderStatusChange = [this] { SenderStatusChanged(); };
   sender->Messages.OnChange = [this] { MessagesChanged(); };
-  CNC->OnOk = [sender](const QString& tag, const QString& line) { sender->HandleOk(tag, line); };
-  CNC->OnError = [sender](const QString& tag, const QString& line) {
-    sender->HandleError(tag, line);
-  };
-  CNC->OnAlarm = [sender](const QString& tag, const QString& line) {
-    sender->HandleAlarm(tag, line);
-  };
-  CNC->OnMessage = [sender](const QString& line) { sender->HandleMessage(line); };
-  CNC->OnSent = [sender](const QString& text) { sender->HandleSent(text); };
-  CNC->OnLine = [sender](const QString& line) { sender->HandleLine(line); };
-  CNC->OnStatusReport = [sender](const QString& report) { sender->HandleStatusReport(report); };
-  CNC->OnStateChanged = [sender] { sender->HandleStateChanged(); };
+  sender->ConnectLink();
   CNC->OnStateShown = [this] { ShowControllerState(); };
   sender->OnToolChangeRequest = [this](const QString& line) { return ToolChangeRequest(line); };
-  CNC->OnConnectionLost = [this, sender](const QString& reason) {
-    sender->HandleConnectionLost(reason);
+  sender->OnConnectionLost = [this](const QString& reason) {
     // A held jog or override button stops repeating at once.
     if (frmJogWindow) frmJogWindow->EndHold();
     if (frmOverride) frmOverride->EndHold();
     ShowConnectionLost(reason);
   };
-  CNC->OnPortReopened = [this, sender] {
-    sender->HandlePortReopened();
-    ShowLinkState();
-  };
-  CNC->OnControllerBack = [this, sender] {
-    sender->HandleControllerBack();
+  sender->OnAnsweringChange = [this] { ShowLinkState(); };
+  sender->OnControllerBack = [this] {
     ControllerReturned = true;
     ShowLinkState();
   };
-  sender->OnAnsweringChange = [this] { ShowLinkState(); };
   CNC->OnLinkProblem = [this](const QString& problem) { ShowLinkProblem(problem); };
-  CNC->OnWriteFault = [sender](const QString& problem, bool lineCut) {
-    sender->HandleWriteFault(problem, lineCut);
-  };
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -217,6 +199,7 @@ void TfrmMain::FormShow() {
   // What start-up found wrong (a bad line of the tool file).
   if (GCodeSender->Messages.Count() > 0) MessagesChanged();
   GCodeSender->StatusTimer.start();
+  CNC->Start();
 }
 
 bool TfrmMain::WriteSettings() {

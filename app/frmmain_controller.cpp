@@ -6,6 +6,7 @@
 #include "frmmain.h"
 #include "frmterminal.h"
 #include "gcodesender.h"
+#include "grblprotocol.h"
 #include "logview.h"
 #include "panelstyle.h"
 #include "windowplacement.h"
@@ -59,13 +60,13 @@ void TfrmMain::btnCNCSettingsClick() {
 // stop the run.
 QString TfrmMain::SettingsSaveRefusal() const {
   const TGCodeSenderStatus status = GCodeSender->Status;
-  if (GCodeSender->IsStreaming() || status == gcsRun || status == gcsHold ||
+  if (GCodeSender->ProgramOnMachine() || status == gcsRun || status == gcsHold ||
       status == gcsToolChange)
     return QStringLiteral(
         "SETTINGS NOT SAVED WHILE A PROGRAM RUNS, HOLDS OR WAITS FOR A TOOL CHANGE; "
         "THE CHANGES ARE KEPT FOR THE NEXT SAVE");
   const QString& state = CNC->State;
-  if (!state.isEmpty() && state != QLatin1String("Idle") && state != QLatin1String("Alarm"))
+  if (!state.isEmpty() && state != Grbl::Idle && state != Grbl::Alarm)
     return QStringLiteral(
                "SETTINGS NOT SAVED: THE CONTROLLER IS IN %1, IT TAKES THEM ONLY IN IDLE OR "
                "ALARM; THE CHANGES ARE KEPT FOR THE NEXT SAVE")

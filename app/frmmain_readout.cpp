@@ -170,6 +170,11 @@ void TfrmMain::ShowProgress() {
 }
 
 void TfrmMain::ShowControllerState() {
+  // Reports read after the port failed tell of a controller that is gone.
+  if (CNC->ConnectionLost) {
+    ShowNoController();
+    return;
+  }
   const int index = CNC->StateIndex();
   lblStatusSmall->SetText(FormatControllerState(CNC->State, index));
   FitVersionBar();
@@ -196,6 +201,7 @@ void TfrmMain::pbStatusPaint(QPainter& painter) {
 }
 
 void TfrmMain::ShowNoController() {
+  if (CNC && CNC->ConnectionLost) lblStatusSmall->SetText(QStringLiteral("Offline"));
   StatusPicture = NoControllerPicture();
   StatusNote.clear();
   NoControllerShown = true;
@@ -244,14 +250,16 @@ void TfrmMain::ShowLinkState() {
   } else if (!cnc.Ready) {
     warning = false;
     SetVersionBar(QStringLiteral("Waiting for the controller on "), QStringLiteral(" ..."));
+  } else if (GCodeSender->WaitsForReset()) {
+    // After a limit alarm the controller answers nothing until it is reset.
+    SetVersionBar(QStringLiteral("%1, WAITING FOR A RESET on ").arg(GCodeSender->ResetReason()));
   } else if (GCodeSender->ControllerSilent()) {
     SetVersionBar(QStringLiteral("CONTROLLER NOT ANSWERING on "));
   } else {
     warning = false;
     if (!cnc.Version.isEmpty()) ControllerReturned = false;
-    SetVersionBar(ControllerReturned
-                      ? QStringLiteral("CONTROLLER BACK on ")
-                      : FormatVersionBar(cnc.MachineName, cnc.Version, QString()));
+    SetVersionBar(ControllerReturned ? QStringLiteral("CONTROLLER BACK on ")
+                                     : FormatVersionBar(cnc.MachineName, cnc.Version, QString()));
   }
   if (warning)
     MakeTextRed(lblGRBLVersion);

@@ -1,4 +1,5 @@
 #include "readoutformat.h"
+#include "grblprotocol.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -67,10 +68,10 @@ QString FitPortName(const QString& before, const QString& port, const QString& a
 }
 
 QString DoorStateNote(const QString& state) {
-  if (state == QLatin1String("Door:0")) return QStringLiteral("closed, ready to resume");
-  if (state == QLatin1String("Door:1")) return QStringLiteral("open, close it to resume");
-  if (state == QLatin1String("Door:2")) return QStringLiteral("opened, stopping");
-  if (state == QLatin1String("Door:3")) return QStringLiteral("closed, resuming");
+  if (state == Grbl::DoorClosedReady) return QStringLiteral("closed, ready to resume");
+  if (state == Grbl::DoorOpen) return QStringLiteral("open, close it to resume");
+  if (state == Grbl::DoorOpening) return QStringLiteral("opened, stopping");
+  if (state == Grbl::DoorResuming) return QStringLiteral("closed, resuming");
   return QStringLiteral("safety door");
 }
 

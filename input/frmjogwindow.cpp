@@ -176,11 +176,7 @@ void TfrmJogWindow::JogButtonReleased() {
 }
 
 bool TfrmJogWindow::JogLinesUnanswered() const {
-  const TCNC* cnc = GCodeSender ? GCodeSender->CNC : nullptr;
-  if (!cnc) return false;
-  for (const TPendingCommand& pending : cnc->PendingCommands)
-    if (pending.Tag == QLatin1String("#jog")) return true;
-  return false;
+  return GCodeSender && GCodeSender->CommandPending(QStringLiteral("#jog"));
 }
 
 void TfrmJogWindow::tmrCancelAgainTimer() {

@@ -1,9 +1,11 @@
 #include "cnc.h"
 
+#include <QElapsedTimer>
 #include <exception>
 
 #include "comport.h"
 #include "fileerror.h"
+#include "grblprotocol.h"
 
 namespace {
 
@@ -30,6 +32,14 @@ QString Beginning(const QByteArray& bytes) {
 }  // namespace
 
 TCNC::TCNC(TComPort* port) : Port(port) {
+  Clock = [] {
+    static QElapsedTimer started = [] {
+      QElapsedTimer timer;
+      timer.start();
+      return timer;
+    }();
+    return started.elapsed();
+  };
   GreetingTimer.setSingleShot(true);
   GreetingTimer.setInterval(GreetingWaitMs);
   GreetingTimer.callOnTimeout([this] { ProbeForController(); });
@@ -95,13 +105,13 @@ bool TCNC::WriteLine(const QString& line, TWriteFault& fault) {
 }
 
 void TCNC::SendLine(const QString& line) {
-  if (!Connected() || !Ready || LinesHeldBack()) return;
+  if (!Connected() || !Ready || LinesHeldBack() || StartPending) return;
   TWriteFault fault;
   if (!WriteLine(line, fault)) WriteFailed(fault);
 }
 
 void TCNC::SendRealtime(const QByteArray& command) {
-  if (command.isEmpty() || !Connected() || !Ready) return;
+  if (command.isEmpty() || !Connected() || !Ready || StartPending) return;
   const quint8 first = quint8(command[0]);
   const QString shown = first >= 0x80 ? QStringLiteral("x") + QString::number(first, 16).toUpper()
                                       : QString::fromLatin1(command);
@@ -110,7 +120,8 @@ void TCNC::SendRealtime(const QByteArray& command) {
     WriteFailed(fault);
     return;
   }
-  if (first == 0x18) {
+  if (command == QByteArray(1, Grbl::StatusRequest)) StatusRequests.RequestWritten(Clock());
+  if (first == quint8(Grbl::SoftReset)) {
     HeldUntilGreeting = true;
     DropSettingWrites(QStringLiteral("the controller is being reset"));
   }
@@ -124,11 +135,11 @@ int TCNC::PendingLength() const {
   return length;
 }
 
-bool TCNC::SendCommand(const QString& line, const QString& tag) {
+bool TCNC::SendCommand(const QString& line, const QString& tag, quint32 run) {
   if (line.size() >= CommandBudget - PendingLength()) return false;
   // An entry that can never be written would take the answer of a later one.
-  if (!Connected() || (Ready && LinesHeldBack())) return false;
-  PendingCommands.push_back({line, tag});
+  if (!Connected() || (Ready && LinesHeldBack()) || StartPending) return false;
+  PendingCommands.push_back({line, tag, run});
   if (!Ready) return true;
   TWriteFault fault;
   if (!WriteLine(line, fault)) {
@@ -142,26 +153,41 @@ bool TCNC::SendCommand(const QString& line, const QString& tag) {
 }
 
 void TCNC::RequestSettings() {
-  if (State != QLatin1String("Run") && State != QLatin1String("Jog"))
-    SendLine(QStringLiteral("$$"));
+  if (State != Grbl::Run && State != Grbl::Jog) SendLine(QStringLiteral("$$"));
   SettingsPhase = 1;
 }
 
 void TCNC::RequestBuildInfo() {
-  if (State == QLatin1String("Idle") || State == QLatin1String("Alarm"))
+  if (State == Grbl::Idle || State == Grbl::Alarm)
     SendCommand(QStringLiteral("$I"), QStringLiteral("#buildinfo"));
 }
 
 // Nothing but a status request: a controller that is there answers it even
 // when it has not greeted, and nothing it could take as a line is sent.
 void TCNC::ProbeForController() {
-  if (Ready || !Connected()) return;
+  if (Ready || !Connected() || StartPending) return;
   TWriteFault fault;
   if (!Write(QByteArray("?"), QStringLiteral("?"), false, fault)) {
     WriteFailed(fault);
     return;
   }
+  StatusRequests.RequestWritten(Clock());
   if (OnSent) OnSent(QStringLiteral("?\n"));
+}
+
+void TCNC::WaitForStart() {
+  StartPending = true;
+}
+
+void TCNC::Start() {
+  if (!StartPending) return;
+  StartPending = false;
+  // What came meanwhile is taken in now, in order.
+  if (Port && Port->Connected() && Port->BytesWaiting() > 0) ComPortRxChar();
+}
+
+TStatusRequests::TMark TCNC::MarkReports() {
+  return StatusRequests.Mark(Clock());
 }
 
 // ---- Receiving --------------------------------------------------------------
@@ -170,7 +196,7 @@ void TCNC::ProbeForController() {
 // while a handler waits in a nested event loop (a modal dialog) leaves its data
 // in the port; it is handled, in order, once the outer handling returns.
 void TCNC::ComPortRxChar() {
-  if (InReceive) {
+  if (InReceive || StartPending) {
     ReceiveWaiting = true;
     return;
   }
@@ -182,6 +208,7 @@ void TCNC::ComPortRxChar() {
     const QByteArray chunk = Port->ReadAll();
     if (chunk.isEmpty()) break;
     FrameReceived(chunk);
+    if (OnInputHandled) OnInputHandled();
   }
   InReceive = false;
 }
@@ -256,11 +283,14 @@ void TCNC::ProcessLine(const QString& line) {
     return;
   }
   if (Has(line, QLatin1StringView("ALARM:"))) {
+    LastAlarm = line;
     DoAlarm(line);
     return;
   }
   if (Has(line, QLatin1StringView("Grbl"))) {
     // The controller (re)started: its buffers are empty.
+    StatusRequests.Forget();
+    LastAlarm.clear();
     HeldUntilGreeting = false;
     LineCut = false;
     GreetingTimer.stop();
@@ -290,9 +320,8 @@ void TCNC::ProcessLine(const QString& line) {
 // The entry leaves the queue before the event, so its handler may send again.
 void TCNC::DoOk(const QString& line) {
   if (PendingCommands.empty()) return;
-  const QString tag = std::move(PendingCommands.front().Tag);
-  PendingCommands.pop_front();
-  if (OnOk) OnOk(tag, line);
+  TakeAnswered();
+  RaiseAnswer(OnOk, line);
   AnswerTaken();
 }
 
@@ -300,9 +329,8 @@ void TCNC::DoOk(const QString& line) {
 // every line after it, each of which keeps its own entry.
 void TCNC::DoError(const QString& line) {
   if (PendingCommands.empty()) return;
-  const QString tag = std::move(PendingCommands.front().Tag);
-  PendingCommands.pop_front();
-  if (OnError) OnError(tag, line);
+  TakeAnswered();
+  RaiseAnswer(OnError, line);
   AnswerTaken();
 }
 
@@ -310,9 +338,29 @@ void TCNC::DoError(const QString& line) {
 // reset drops them. The event names the oldest.
 void TCNC::DoAlarm(const QString& line) {
   if (PendingCommands.empty()) return;
-  const QString tag = PendingCommands.front().Tag;
-  if (OnAlarm) OnAlarm(tag, line);
+  AnsweredEntry = PendingCommands.front();
+  RaiseAnswer(OnAlarm, line);
   AnswerTaken();
+}
+
+void TCNC::TakeAnswered() {
+  AnsweredEntry = std::move(PendingCommands.front());
+  PendingCommands.pop_front();
+  ReportsAtLastAnswer = StatusRequests.ReportCount();
+}
+
+void TCNC::RaiseAnswer(const std::function<void(const QString&, const QString&)>& event,
+                       const QString& line) {
+  if (!event) return;
+  const QString tag = AnsweredEntry.Tag;
+  AnswerInHand = true;
+  try {
+    event(tag, line);
+  } catch (...) {
+    AnswerInHand = false;
+    throw;
+  }
+  AnswerInHand = false;
 }
 
 void TCNC::PortLost(const QString& reason) {
@@ -352,6 +400,7 @@ void TCNC::StartOver() {
   RxBuffer.clear();
   DiscardingOverlong = false;
   PendingCommands.clear();
+  StatusRequests.Forget();
   LineCut = false;
   HeldUntilGreeting = false;
   SettingsPhase = 0;
@@ -382,6 +431,7 @@ void TCNC::ParseStatusReport(const QString& line) {
   report.remove(u'<');
   report.remove(u'>');
 
+  StatusRequests.ReportReceived(Clock());
   const QStringView state = ExtractFieldView(u'|', report, 1);
   if (state != State) {
     State = state.toString();
@@ -449,10 +499,11 @@ TAxisTriple TCNC::CurrentWorkPos() const {
 }
 
 int TCNC::StateIndex() const {
-  static const char* const states[] = {"Idle", "Run", "Jog", "Alarm", "Hold:0", "Hold:1"};
+  static constexpr QLatin1StringView states[] = {
+      Grbl::Idle, Grbl::Run, Grbl::Jog, Grbl::Alarm, Grbl::HoldComplete, Grbl::HoldSlowing};
   for (int i = 0; i < 6; ++i)
-    if (State == QLatin1String(states[i])) return i;
-  return State.contains(QLatin1String("Door")) ? 6 : -1;
+    if (State == states[i]) return i;
+  return Grbl::IsDoor(State) ? 6 : -1;
 }
 
 // ---- Settings ---------------------------------------------------------------

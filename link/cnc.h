@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cncsetting.h"
+#include "statusrequests.h"
 #include "textutil.h"
 
 class TComPort;
@@ -15,6 +16,9 @@ class TComPort;
 struct TPendingCommand {
   QString Command;
   QString Tag;
+  // The program run the command belongs to (the sender's numbering); 0 for
+  // a command of no run.
+  quint32 Run = 0;
 };
 
 // The one object that talks to the controller: frames received characters
@@ -90,6 +94,11 @@ class TCNC {
   std::function<void()> OnPortReopened;
   // The controller answered (greeting or status report) on a reopened port.
   std::function<void()> OnControllerBack;
+  // Every complete line of one read from the port has been handled. Work
+  // that answers lead to (the next lines to send) waits for this, so that
+  // an answer later in the same read (an error after an "ok") is known
+  // before anything more is written.
+  std::function<void()> OnInputHandled;
   // A write failed while the port stays open (after OnLinkProblem). lineCut:
   // the port took the first part of a command line, which now waits in the
   // controller; no line is written until the controller has greeted again
@@ -120,6 +129,35 @@ class TCNC {
   // Received data waits in the port because a handler of an earlier line
   // has not returned (a dialog is open).
   bool InputHeldBack() const;
+  // A read from the port is being handled (its lines, then OnInputHandled).
+  bool HandlingInput() const { return InReceive; }
+  // Until Start(), what the controller sends waits in the port and nothing
+  // is written: the owner has not finished starting up.
+  void WaitForStart();
+  void Start();
+  bool Started() const { return !StartPending; }
+
+  // ---- Evidence of the machine's state
+  // Monotonic milliseconds; tests may put a manual clock here.
+  std::function<qint64()> Clock;
+  // The moment now: ReportAfter(mark) is true once a report made after
+  // everything written before the mark has come in (the status poll asks
+  // for it, or the caller at once).
+  TStatusRequests::TMark MarkReports();
+  bool ReportAfter(const TStatusRequests::TMark& mark) const {
+    return StatusRequests.ReportAfter(mark);
+  }
+  // The newest status report came after the newest answer ("ok", "error:"):
+  // it was made after every answered line had been taken in.
+  bool ReportSinceLastAnswer() const { return StatusRequests.ReportCount() > ReportsAtLastAnswer; }
+  // The entry whose answer is being handled (inside OnOk, OnError, OnAlarm);
+  // null at any other time.
+  const TPendingCommand* AnswerBeingHandled() const {
+    return AnswerInHand ? &AnsweredEntry : nullptr;
+  }
+  // The last "ALARM:" line the controller sent, whether or not it answered
+  // a command; cleared by its greeting.
+  QString LastAlarm;
 
   void SendLine(const QString& line);
   void SendRealtime(const QByteArray& command);
@@ -128,7 +166,7 @@ class TCNC {
   // budget refuses it, when the port is closed or lost, while lines are held
   // back, or when the write fails. Before the greeting the entry is queued
   // without being written.
-  bool SendCommand(const QString& line, const QString& tag);
+  bool SendCommand(const QString& line, const QString& tag, quint32 run = 0);
   // Sum over pending entries of command + tag + 3 characters.
   int PendingLength() const;
 
@@ -192,6 +230,7 @@ class TCNC {
   void WriteFailed(const TWriteFault& fault);
   void ProbeForController();
   void AnswerTaken();
+  void TakeAnswered();  // the oldest entry leaves the queue as AnsweredEntry
   void ReportProblem(const QString& problem);
   void ReportOverlong(const QByteArray& start);
 
@@ -201,4 +240,12 @@ class TCNC {
   bool ReceiveWaiting = false;      // data arrived while it was
   bool DiscardingOverlong = false;  // dropping an overlong line up to its line feed
   bool AwaitingReturn = false;      // the port was reopened; the controller has not answered yet
+  bool StartPending = false;        // WaitForStart() until Start()
+  TStatusRequests StatusRequests;
+  quint64 ReportsAtLastAnswer = 0;
+  TPendingCommand AnsweredEntry;
+  bool AnswerInHand = false;
+  // Raises an answer event with AnsweredEntry in hand.
+  void RaiseAnswer(const std::function<void(const QString&, const QString&)>& event,
+                   const QString& line);
 };

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "gcodetext.h"
+
 TGCodeLine::TGCodeLine(const TGCodeLine& other)
     : Text(other.Text), Number(other.Number), ResponseKind(other.ResponseKind) {
   if (other.OtherResponse) OtherResponse = std::make_unique<QString>(*other.OtherResponse);
@@ -52,42 +54,12 @@ void TGCodeLine::ClearResponse() {
 
 namespace {
 
-// The controller drops these characters wherever they come.
-bool Ignored(unsigned char c) {
-  return c <= ' ' || c == '/';
-}
-
-// Calls keep(i) for the index of every character of text outside its
-// comments: "(" up to the next ")", and ";" to the end.
-template <class Keep>
-void ForEachOutsideComments(std::string_view text, Keep keep) {
-  bool inBrackets = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inBrackets) {
-      if (c == ')') inBrackets = false;
-    } else if (c == '(') {
-      inBrackets = true;
-    } else if (c == ';') {
-      return;
-    } else {
-      keep(i);
-    }
-  }
-}
-
-// A number as the controller reads it ("6", "06", "+6", "6.00") is six.
-bool IsSix(std::string_view number) {
-  if (!number.empty() && number[0] == '+') number.remove_prefix(1);
-  const size_t point = number.find('.');
-  std::string_view whole = number.substr(0, point);
-  std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-  while (!whole.empty() && whole[0] == '0') whole.remove_prefix(1);
-  if (whole != "6") return false;
-  for (const char d : fraction)
-    if (d != '0') return false;
-  return true;
+// The number of an M word that the controller reads as six: "6", "06",
+// "+6", "6.00".
+bool IsToolChangeNumber(std::string_view number) {
+  size_t pos = 0;
+  double value = 0;
+  return ReadControllerNumber(number, pos, value) && pos == number.size() && value == 6.0;
 }
 
 }  // namespace
@@ -131,11 +103,11 @@ std::string WithoutToolChangeWord(std::string_view cleaned) {
       const auto d = static_cast<unsigned char>(cleaned[end]);
       if (std::isdigit(d) || d == '.' || ((d == '-' || d == '+') && number.empty()))
         number.push_back(char(d));
-      else if (!Ignored(d))
+      else if (!DroppedByController(d))
         break;
       ++end;
     }
-    if (!IsSix(number)) kept.append(cleaned.substr(i, end - i));
+    if (!IsToolChangeNumber(number)) kept.append(cleaned.substr(i, end - i));
     i = end;
   }
   return kept;
@@ -150,6 +122,6 @@ std::string ControllerText(std::string_view text) {
 size_t ControllerLineLength(std::string_view sent) {
   size_t length = 0;
   for (const char c : sent)
-    if (!Ignored(static_cast<unsigned char>(c))) ++length;
+    if (!DroppedByController(static_cast<unsigned char>(c))) ++length;
   return length;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "grblprotocol.h"
+
 // One line of the loaded program.
 //
 // A program may hold a million lines, so a line is kept small: Text holds the
@@ -78,4 +80,4 @@ std::string ControllerText(std::string_view text);
 size_t ControllerLineLength(std::string_view sent);
 // The controller's line buffer holds 80 characters: 79 and the line's end.
 // A longer line is refused (error:11).
-constexpr size_t ControllerLineLimit = 79;
+constexpr size_t ControllerLineLimit = Grbl::LineBufferChars;

@@ -7,6 +7,7 @@
 
 #include "cnc.h"
 #include "gcodesender.h"
+#include "gcodewords.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ qint64 TagNumber(const QString& tag) {
 bool TGCodeSender::LoadProgram(const QString& fileName) {
   const QFileInfo info(fileName);
   if (!info.exists()) return false;
-  if (Streaming) {
+  if (Run.Streaming()) {
     Messages.Add(QStringLiteral("GSENDER: STOP THE RUNNING PROGRAM BEFORE LOADING ANOTHER"));
     return false;
   }
@@ -111,8 +112,10 @@ bool TGCodeSender::LoadProgram(const QString& fileName) {
   FileName = fileName;
   // Answers still due for lines of the previous program must not be stored
   // on the lines of this one.
-  StaleProgramAnswers = PendingProgramLines();
+  FirstRunOfProgram = Run.Id + 1;
   ReportUnsendableLines();
+  FeaturesChecked = false;
+  ReportLinesWithoutFeature();
   return true;
 }
 
@@ -141,6 +144,79 @@ TGCodeSender::TLineFault TGCodeSender::FindLineFault(std::string_view text) {
   }
   fault.Kind = TLineFault::TooLong;
   return fault;
+}
+
+namespace {
+
+// The line holds the word M7 (mist coolant).
+bool AsksForMist(std::string_view text) {
+  TGCodeWords words;
+  if (!words.Parse(text)) return false;
+  for (size_t i = 0; i < words.Count; ++i)
+    if (words.Words[i].Letter == 'M' && CodeTenths(words.Words[i].Value) == 70) return true;
+  return false;
+}
+
+}  // namespace
+
+// What keeps a line from running on this controller: what any controller
+// refuses, and a word this controller's build lacks (mist coolant, which
+// it answers with an error that would stop the run at the line).
+TGCodeSender::TLineFault TGCodeSender::FindRunFault(std::string_view text) const {
+  TLineFault fault = FindLineFault(text);
+  if (fault.Kind != TLineFault::None) return fault;
+  if (CNC && CNC->OptionsKnown() && !CNC->HasOption(u'M') && AsksForMist(StripGCodeText(text))) {
+    fault.Kind = TLineFault::MissingFeature;
+    fault.Feature = QStringLiteral("MIST COOLANT (M7)");
+  }
+  return fault;
+}
+
+QString TGCodeSender::LineFaultText(const TGCodeLine& line, const TLineFault& fault) const {
+  switch (fault.Kind) {
+    case TLineFault::ControllerByte:
+      return QStringLiteral(
+                 "GSENDER: LINE %1 HOLDS BYTE %2, WHICH THE CONTROLLER WOULD TAKE AS A COMMAND OF "
+                 "ITS OWN, RUN STOPPED")
+          .arg(line.NumberText(), ByteText(fault.Byte));
+    case TLineFault::TooLong:
+      return QStringLiteral(
+                 "GSENDER: LINE %1 IS TOO LONG FOR THE CONTROLLER (%2 CHARACTERS WITHOUT SPACES "
+                 "AND COMMENTS, AT MOST %3), RUN STOPPED")
+          .arg(line.NumberText())
+          .arg(fault.Length)
+          .arg(fault.Limit);
+    case TLineFault::MissingFeature:
+      return QStringLiteral(
+                 "GSENDER: LINE %1 ASKS FOR %2, WHICH THIS CONTROLLER LACKS, RUN STOPPED BEFORE "
+                 "IT")
+          .arg(line.NumberText(), fault.Feature);
+    case TLineFault::None:
+      break;
+  }
+  return QString();
+}
+
+// Named as soon as the controller's build options are known: at load, or
+// when the controller tells them.
+void TGCodeSender::ReportLinesWithoutFeature() {
+  if (FeaturesChecked || !CNC || !CNC->OptionsKnown()) return;
+  FeaturesChecked = true;
+  if (CNC->HasOption(u'M')) return;
+  constexpr int Named = 5;
+  qsizetype count = 0;
+  QStringList named;
+  for (const TGCodeLine& line : Lines) {
+    if (FindRunFault(line.Text).Kind != TLineFault::MissingFeature) continue;
+    if (++count <= Named) named << QStringLiteral("LINE %1").arg(line.NumberText());
+  }
+  if (count == 0) return;
+  Messages.Add(QStringLiteral("GSENDER: %1 %2 MIST COOLANT (M7), WHICH THIS CONTROLLER LACKS; A "
+                              "RUN STOPS THERE: %3%4")
+                   .arg(QString::number(count),
+                        QString::fromLatin1(count == 1 ? "LINE ASKS FOR" : "LINES ASK FOR"),
+                        named.join(QStringLiteral(", ")),
+                        count > Named ? QStringLiteral(", ...") : QString()));
 }
 
 void TGCodeSender::ReportUnsendableLines() {

@@ -9,36 +9,20 @@
 
 #include "cnctool.h"
 #include "commlog.h"
+#include "controllerwatch.h"
 #include "fileerror.h"
 #include "gcodeline.h"
+#include "machinestop.h"
 #include "notifyinglist.h"
+#include "parserposition.h"
 #include "runfromline.h"
+#include "senderrun.h"
+#include "senderstatus.h"
 #include "textutil.h"
+#include "toolchangesequence.h"
 
 class TCNC;
 class TMLT;
-
-// The member's name is the status text the main screen shows.
-enum TGCodeSenderStatus : quint8 {
-  gcsIdle = 0,
-  gcsRun = 1,
-  gcsHold = 2,
-  gcsToolChange = 3,  // declared, never entered: a tool change keeps gcsRun
-  gcsStop = 4,
-  gcsFinish = 5,
-  gcsHome = 6,
-  gcsAlarm = 7,
-  gcsReset = 8,
-};
-
-// Progress of a tool change within a run.
-enum TToolChangeState : quint8 {
-  tcsNone = 0,
-  tcsWaiting = 1,    // a tool line was reached; waiting until nothing is pending
-  tcsPrompting = 2,  // OnToolChangeRequest is being raised
-  tcsConfirmed = 3,  // the next turn reports completion and sends the tool line
-  tcsAbandoned = 4,  // refused; lasts until the next run
-};
 
 // Runs G-code programs on the controller through the link: holds the program
 // and the tool table, streams the cleaned lines as fast as the link's
@@ -46,9 +30,18 @@ enum TToolChangeState : quint8 {
 // the operator messages and the communication log, and carries every machine
 // command and the tool-change sequence.
 //
+// The run state is kept by a few small objects, each owning its own part:
+// the run record (Run: start, end, the message that ended it), the stop and
+// resume sequence (Stopper), the controller watch (Watch) and the tool-change
+// sequence (ToolChange). Status is the one status the screens read; the
+// queries below (ProgramOnMachine and the others) are derived from those
+// objects and from the link's queue, so a screen never walks the queue.
+//
 // Everything runs on the user-interface thread. Handlers of the events raised
 // here may open modal dialogs (nested event loops); the sending pass never
-// runs nested: a pass asked for while one is running is folded into it.
+// runs nested: a pass asked for while one is running is folded into it, and
+// one asked for while the link handles a read runs once every line of that
+// read has been handled.
 class TGCodeSender {
  public:
   TGCodeSender();
@@ -59,7 +52,7 @@ class TGCodeSender {
   // ---- Run state
   TGCodeSenderStatus Status = gcsIdle;  // change only through SetStatus
   bool SingleStep = false;              // one-line play
-  TToolChangeState ToolChangeState = tcsNone;
+  TToolChangeState ToolChangeState() const { return ToolChange.State(); }
 
   // ---- Program
   std::vector<TGCodeLine> Lines;
@@ -85,9 +78,11 @@ class TGCodeSender {
   QTimer StatusTimer;   // 200 ms, made disabled; tick = PollStatus
   QDateTime StartTime;  // null before the first run
   QDateTime EndTime;
-  // Monotonic milliseconds, for the waits on the controller's reports after
-  // a resume; tests may put a manual clock here.
+  // Monotonic milliseconds; every time the sender keeps comes from here
+  // (StartTime and EndTime too), so tests may put a manual clock here.
   std::function<qint64()> Clock;
+  // The date and time now, from Clock.
+  QDateTime Now() const;
 
   // ---- Events
   std::function<void(const QString& report)> OnStatusUpdate;
@@ -97,17 +92,23 @@ class TGCodeSender {
   // An answer was stored on the program line at index (its Response), so a
   // screen that shows the line can redraw just that line.
   std::function<void(qsizetype index)> OnLineAnswered;
-  // ControllerSilent() changed.
+  // ControllerSilent() or WaitsForReset() changed, or the connection came
+  // back.
   std::function<void()> OnAnsweringChange;
+  // A controller answered on the port opened again after a loss.
+  std::function<void()> OnControllerBack;
+  // The connection to the controller was lost (after the sender has
+  // stopped what ran); the reason in the link's words.
+  std::function<void(const QString& reason)> OnConnectionLost;
 
   // ---- Program model
   // Replaces the program with the file's lines and answers true. A missing
   // file changes nothing and answers false; so does a load while a program
-  // is being streamed (with a message). Throws TFileError when the file
+  // is on the machine (with a message). Throws TFileError when the file
   // exists but cannot be read or is no regular file; the program in memory
   // is then unchanged. Lines the controller cannot take as written (a byte
-  // it would act on by itself, more than its line buffer holds) are named
-  // in a message; a run stops before sending one.
+  // it would act on by itself, more than its line buffer holds, a word its
+  // build lacks) are named in a message; a run stops before sending one.
   bool LoadProgram(const QString& fileName);
   // Writes every line's Text with CR LF, replacing the file atomically.
   // Throws TFileError; the file and the program are then unchanged.
@@ -119,9 +120,11 @@ class TGCodeSender {
   qsizetype LineCount() const { return qsizetype(Lines.size()); }
 
   // ---- Streaming
-  // Refused (with a message) unless the controller is Idle, no run is under
-  // way, nothing is pending and no stop is being carried out.
+  // Refused (with a message) unless the controller is Idle, no program is
+  // on the machine, nothing is pending and no stop is being carried out.
   void RunProgram();
+  // One-line play (SingleStep) or streaming from CurrentLine. Refused with
+  // a message while a program is on the machine.
   void RunFromCurrentLine();
   // Starts the program at plan.Line after the plan's commands, each tagged
   // RestartTag; a tool line among them goes through the tool change. Refused
@@ -134,10 +137,37 @@ class TGCodeSender {
   double Progress() const;
   qint64 ElapsedTime() const;  // milliseconds
   // The message the main screen shows: the newest of Messages, except that
-  // the message that stopped a run (or told of an error or alarm) stays
-  // while only the controller's own messages follow it, until the operator
-  // starts something new.
+  // the message that ended a run (or told of an error or alarm) stays,
+  // whatever the controller says next, until the operator starts something
+  // new.
   QString LastMessage() const;
+
+  // ---- What the screens ask
+  // A program is on the machine: a run is streaming or held, or lines of a
+  // run (or the commands of its tool change) still wait for their answers.
+  bool ProgramOnMachine() const;
+  // Index of the oldest program line of the loaded program that was sent
+  // and not answered yet; -1 when there is none.
+  qsizetype OldestUnansweredLine() const;
+  // A command with exactly this tag waits for its answer.
+  bool CommandPending(const QString& tag) const;
+  // A program run is under way (started and neither finished nor stopped;
+  // also while holding).
+  bool IsStreaming() const { return Run.Streaming(); }
+  // The machine is being stopped: held, then reset once the hold is
+  // complete, and the pending commands dropped at the reset's greeting.
+  bool StoppingMachine() const { return Stopper.Stopping(); }
+  // The poll has had no status report for SilenceMs while the port is open
+  // and the controller was not told to wait for a reset.
+  bool ControllerSilent() const { return Watch.Silent(); }
+  // A critical alarm (limit): the controller answers nothing until it is
+  // reset, by design. The text: the alarm's own words.
+  bool WaitsForReset() const { return Watch.WaitsForReset(); }
+  QString ResetReason() const { return Watch.ResetReason(); }
+  // An answer was lost: the controller stood idle with answers still due.
+  // A run waits for the operator in gcsHold: CycleStart sends on,
+  // StopAfterHold ends it.
+  bool AnswerLost() const { return Watch.AnswerLost(); }
 
   // ---- Handlers of the link's events
   void HandleOk(const QString& tag, const QString& line);
@@ -153,6 +183,8 @@ class TGCodeSender {
   void HandleLine(const QString& line);
   void HandleStatusReport(const QString& report);
   void HandleStateChanged();
+  // Every line of one read was handled: a pass asked for meanwhile runs.
+  void HandleInputHandled();
   // Wired to TCNC::OnConnectionLost: the reason goes to Messages and Log, a
   // run under way stops with a message naming the lines sent after the last
   // answered one, a tool change under way is abandoned.
@@ -167,21 +199,9 @@ class TGCodeSender {
   void HandleControllerBack();
   // Sends the status request; watches that reports come (ControllerSilent).
   void PollStatus();
-  // The poll has had no status report for SilenceMs while the port is open.
-  bool ControllerSilent() const { return Silent; }
-  // An answer was lost: the controller stood idle with answers still due
-  // (LostAnswerMs plus the dwells of the pending commands). A run waits
-  // for the operator in gcsHold: CycleStart sends on, StopAfterHold ends it.
-  bool AnswerLost() const { return LostAnswer; }
-  // A program run is under way (started and neither finished nor stopped;
-  // also while holding).
-  bool IsStreaming() const { return Streaming; }
   // Assigns the handlers above to the link's slots (all but OnStateShown and
   // OnLinkProblem, which belong to the main screen).
   void ConnectLink();
-  // The machine is being stopped: held, then reset once the hold is
-  // complete, and the pending commands dropped at the reset's greeting.
-  bool StoppingMachine() const { return MachineStop != TMachineStop::None; }
 
   // ---- Queued commands
   void Home();
@@ -206,19 +226,21 @@ class TGCodeSender {
 
   // ---- Real-time commands
   void FeedHold();
-  // Resumes: "~" goes out once the controller reports the hold complete
-  // ("Hold:0"), since it ignores a resume while still decelerating; should
-  // it still report the hold shortly after, "~" is sent once more, then the
-  // hold is shown. Also carries a held program run on when no
-  // acknowledgement is left to do it; never starts a program that was not
-  // running: a finished run goes back to gcsFinish.
+  // Resumes: "~" goes out in a completed hold ("Hold:0") or behind a closed
+  // door ("Door:0"), which the controller takes; while it still decelerates
+  // or restores, it waits for that state; with the door open it tells the
+  // operator to close it. Should the hold still be reported a while after,
+  // "~" is sent once more, then the hold is shown. Also carries a held
+  // program run on when no acknowledgement is left to do it; never starts a
+  // program that was not running: a finished run goes back to gcsFinish.
   void CycleStart();
   void ResumeAndStop();
   // At once, also while the machine moves (which loses its position).
   void SoftReset();
   // Stops a run on the machine: holds, and resets the controller only when
-  // the hold is complete, which keeps the position; the pending commands
-  // keep their entries until that reset's greeting.
+  // a report made after the hold shows it complete, which keeps the
+  // position; the pending commands keep their entries until that reset's
+  // greeting.
   void StopAfterHold();
   void ToggleSpindleStop();
   void JogCancel();
@@ -234,128 +256,127 @@ class TGCodeSender {
   void LoadTools(const QString& fileName);
   void SaveTools(const QString& fileName) const;
   TCNCToolPtr ToolByNumber(int number) const;
-  // Makes the tool current once its G92 line is queued; answers whether the
-  // tool's offsets are in force (also when it was current already). A line
-  // the link refuses leaves the current tool, with a message saying why.
+  // Applies a tool's offsets with a G92 line, which goes out only with the
+  // machine at rest: motion finished ("G4 P0" answered) and a status report
+  // taken after that showing Idle. Answers true when the G92 line was
+  // queued now or the tool is in force already; false when the line waits
+  // for rest (it goes out then, and the tool becomes current) or was
+  // refused, with a message saying why (the machine moves or is held, a
+  // program runs, the link refused the line).
   bool ApplyToolOffset(const TCNCToolPtr& tool);
   void ApplyToolAt(qsizetype index);
-  // The G92 line that ApplyToolOffset sends for tool, or an empty text when it
-  // sends nothing (no tool, empty ID, or the tool already in force).
+  // The G92 line that ApplyToolOffset sends for tool at the present
+  // position, or an empty text when it sends nothing (no tool, empty ID, or
+  // the tool already in force).
   QString ToolOffsetCommand(const TCNCTool* tool) const;
   TSkippedToolLines SkippedToolLines;  // bad lines of the tool file, kept for saving
 
   // Tag of the "G4 P0" that brings the machine to rest before a tool change.
   static constexpr const char* ToolSyncTag = "#toolsync";
-  // A resume is checked this long (and two reports) after "~" was sent.
-  static constexpr qint64 ResumeCheckMs = 600;
-  // A resume waits this long for the hold it is to end.
-  static constexpr qint64 ResumeWaitMs = 3000;
   // No status report this long while the poll asks: not answering.
-  static constexpr qint64 SilenceMs = 2000;
+  static constexpr qint64 SilenceMs = TControllerWatch::SilenceMs;
   // Idle and still this long (plus pending dwells) with answers due: lost.
-  static constexpr qint64 LostAnswerMs = 2000;
+  static constexpr qint64 LostAnswerMs = TControllerWatch::LostAnswerMs;
+
+  // ---- The parts of the run state (read by tests and the screens' queries)
+  TSenderRun Run;
+  TMachineStop Stopper;
+  TControllerWatch Watch;
+  TToolChangeSequence ToolChange;
+  // Where the controller's parser stands, from the lines written to it.
+  TParserPosition Parser;
 
  private:
-  enum class TToolStep { EndPass, NextTurn, SendLine };
-  // Before a tool change the machine comes to rest: "G4 P0" (its "ok" comes
-  // when the planner is empty), then a status report taken after it.
-  enum class TToolSync { None, Dwell, Report, Settled };
-  enum class TResume { None, Waiting, Sent };
-  enum class TMachineStop { None, Holding, Resetting };
   // Adds the message why a run cannot start now and answers true; false
   // when it can.
   bool RefuseRun();
-  TToolStep ToolStep(const QString& cleaned);
-  TToolStep PromptWhenAtRest(const QString& cleaned);
-  void FollowMachine();
-  void FollowStop(const QString& state);
-  void FollowResume(const QString& state);
-  void RequestResume();
-  void SendResume();
-  void StopMachine();
-  void ShowHold();
-  bool HoldIsNews() const;
-  // The run's state at its start, before the first line goes out.
-  void BeginStreaming();
-  void RunPassTurns();
-  void StopRun(const QString& message);
+  // The one start of every run: status, times, the run record.
+  void BeginRun(TSenderRun::TKind kind);
+  // The one end of a run by a stop: the status, the end time and the
+  // message that says why, shown until the operator starts something.
+  void StopRun(const QString& message, TGCodeSenderStatus status = gcsStop);
+  // Every line has been handed over.
+  void FinishRun();
+  // A one-line play that sent nothing, or whose line was answered or
+  // carried out (a tool line): back to what was before it.
+  void EndSingleLine(TGCodeSenderStatus status);
   // Adds the message that stopped a run, or of an error or alarm, and keeps
   // it shown (LastMessage).
   void ShowRunEnd(const QString& message);
   // The operator starts something new: the message of the last run's end
   // gives way to newer ones.
   void OperatorStarts() { RunEndMessage.clear(); }
+  void RunPass();
+  enum class TToolStep { EndPass, NextTurn, SendLine };
+  TToolStep ToolStep(const QString& cleaned);
+  TToolStep PromptAtRest(const QString& cleaned);
+  // The text the next turn of a pass sends (empty: the line is skipped), or
+  // false when the run stops before that line.
+  bool NextText(bool preamble, std::string& text);
+  // Queues a command line; the parser's position follows what was written.
+  bool Queue(const QString& line, const QString& tag, quint32 run = 0);
   // A queued command of the manual panels and buttons.
   void SendManualCommand(const QString& line, const QString& tag);
   void HandleFailure(const QString& tag, const QString& line, const TMLT* catalog, bool isError);
-  // Tags of the program lines sent and not answered, oldest first.
+  // The entry being answered belongs to the loaded program's present run.
+  bool AnswerOfThisRun() const;
+  // Tags of the present run's program lines sent and not answered, oldest
+  // first.
   QStringList UnansweredLines() const;
-  qsizetype PendingProgramLines() const;
+  bool RunLinesPending() const;
   void RecordResponse(const QString& tag, const QString& line);
   void InterruptRun(const QString& what, const QString& also = QString());
   void ForgetMachineWaits();
-  void WatchForSilence(bool asked);
-  void ControllerAnswers();
-  void ForgetSilence();
-  // Silent or answering again; say: in the log and the operator messages.
-  void SetSilent(bool silent, bool say);
+  void StopMachine();
+  void FollowMachine();
+  void ShowHold();
+  void RaiseHold();
+  bool HoldIsNews() const;
+  void ToolChangeSettled();
+  bool SendToolOffset(const TCNCToolPtr& tool, const QString& command);
+  QString RefuseToolOffset(const TCNCTool& tool) const;
   // A text for the operator, also kept in the log.
   void Tell(const QString& text);
-  void WatchForLostAnswer();
   void ReportLostAnswer();
   void DropLostAnswers();
-  qint64 PendingDwellMs() const;
   QString PortName() const;
   // Why the link refused to queue command, for the operator.
   QString RefusalReason(const QString& command) const;
   void SetReferenceTool();
   // What keeps a program line from reaching the controller as written.
   struct TLineFault {
-    enum TKind : quint8 { None, ControllerByte, TooLong };
+    enum TKind : quint8 { None, ControllerByte, TooLong, MissingFeature };
     TKind Kind = None;
     unsigned char Byte = 0;  // ControllerByte: the byte, at Column (1-based) of the text
     size_t Column = 0;
     size_t Length = 0;  // TooLong: the characters counted, of at most Limit
     size_t Limit = 0;
+    QString Feature;  // MissingFeature: what the controller lacks
   };
   static TLineFault FindLineFault(std::string_view text);
+  TLineFault FindRunFault(std::string_view text) const;
   void ReportUnsendableLines();
+  void ReportLinesWithoutFeature();
+  QString LineFaultText(const TGCodeLine& line, const TLineFault& fault) const;
 
-  bool Streaming = false;  // a program run is under way (set by the run operations)
-  // The run was stopped by an error or alarm: answers still due for its
-  // lines are recorded and logged, but raise no message of their own.
-  bool RunFailed = false;
-  TToolSync ToolSync = TToolSync::None;
-  TMachineStop MachineStop = TMachineStop::None;
-  // A resume asked for: waiting for the completed hold, or "~" sent. Hold
-  // reports are expected then and raise no hold notice.
-  TResume Resume = TResume::None;
-  qint64 ResumeSince = 0;
-  int ResumeReports = 0;  // reports taken since "~" was sent
-  int ResumeTries = 0;
-  TGCodeSenderStatus StatusBeforeHold = gcsIdle;
   // Commands a run from a chosen line sends before its first program line.
   QStringList Preamble;
-  qsizetype PreambleNext = 0;  // the next of them to send
-  bool InPass = false;         // a sending pass is running
-  bool PassAgain = false;      // a pass was asked for while one was running
-  // Answers still due for lines of the program loaded before the present one.
-  qsizetype StaleProgramAnswers = 0;
-  // Silence: the last status report, or the start of the asking when it
-  // came later (-1: not asking); Silent once that is SilenceMs ago.
-  qint64 QuietSince = -1;
-  bool Silent = false;
-  // Lost answers: since when the controller stands idle and still with
-  // answers due (-1: it does not), and where.
-  qint64 StillSince = -1;
-  TAxisTriple StillAt;
-  bool LostAnswer = false;
-  size_t LostEntries = 0;  // pending entries taken as lost, oldest first
+  qsizetype PreambleNext = 0;   // the next of them to send
+  bool InPass = false;          // a sending pass is running
+  bool PassAgain = false;       // a pass was asked for while one was running
+  bool PassDue = false;         // a pass was asked for while the link handled a read
+  bool InInputHandled = false;  // the read is handled; its pass may run
+  // Runs numbered from here on belong to the loaded program.
+  quint32 FirstRunOfProgram = 1;
+  // The status before a one-line play, which it returns to.
+  TGCodeSenderStatus StatusBeforePlay = gcsIdle;
+  TGCodeSenderStatus StatusBeforeHold = gcsIdle;
   // The run the lost connection stopped, named when the controller is back.
   QString RunLostAtLine;
-  // The message of ShowRunEnd, and the count of Messages up to which only
-  // the controller's messages followed it.
+  // The message of ShowRunEnd, shown until the operator starts something.
   QString RunEndMessage;
-  QString LastAnsweredLine;  // tag of the program line answered last in this run
-  qsizetype RunEndShownUpTo = 0;
+  // Options were known when the program's lines were last checked.
+  bool FeaturesChecked = false;
+  // The wall time at Clock() == 0.
+  QDateTime ClockEpoch;
 };

@@ -1,14 +1,17 @@
 #include "gcodewords.h"
 
+#include "gcodetext.h"
+
 namespace {
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Reads a number as the controller does: optional sign, digits with at most
-// one point, at least one digit. Advances pos past it.
-bool ReadNumber(const char* text, size_t length, size_t& pos, double& value) {
+}  // namespace
+
+bool ReadControllerNumber(std::string_view text, size_t& pos, double& value) {
+  const size_t length = text.size();
   bool negative = false;
   if (pos < length && (text[pos] == '-' || text[pos] == '+')) negative = text[pos++] == '-';
   unsigned long long whole = 0;
@@ -39,37 +42,28 @@ bool ReadNumber(const char* text, size_t length, size_t& pos, double& value) {
   return true;
 }
 
-}  // namespace
-
 bool TGCodeWords::Parse(std::string_view text) {
   Count = 0;
   ToolLine = false;
   CleanedLength = 0;
-  // A bracket comment ends at its ')', and the words after it count; ';'
-  // ends the line.
-  bool inComment = false;
-  for (const char c : text) {
-    if (inComment) {
-      inComment = c != ')';
-      continue;
+  bool tooLong = false;
+  ForEachOutsideComments(text, [&](size_t i) {
+    const char c = text[i];
+    if (c == ' ') return;
+    if (CleanedLength == MaxCleaned) {
+      tooLong = true;
+      return;
     }
-    if (c == '(') {
-      inComment = true;
-      continue;
-    }
-    if (c == ';') break;
-    if (c == ' ') continue;
-    if (CleanedLength == MaxCleaned) return false;
     Cleaned[CleanedLength++] = c;
     if (c == 'T') ToolLine = true;
-  }
+  });
+  if (tooLong) return false;
   if (CleanedLength == 1 && Cleaned[0] == '%') CleanedLength = 0;  // a program's start or end mark
-  // The controller drops control characters (tabs) as it drops spaces.
   std::array<char, MaxCleaned> letters;
   size_t length = 0;
   for (size_t i = 0; i < CleanedLength; ++i) {
     char c = Cleaned[i];
-    if (static_cast<unsigned char>(c) <= ' ') continue;
+    if (DroppedByController(static_cast<unsigned char>(c))) continue;
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     letters[length++] = c;
   }
@@ -78,8 +72,21 @@ bool TGCodeWords::Parse(std::string_view text) {
     const char letter = letters[pos++];
     if (letter < 'A' || letter > 'Z' || Count == MaxWords) return false;
     double value = 0;
-    if (!ReadNumber(letters.data(), length, pos, value)) return false;
+    if (!ReadControllerNumber({letters.data(), length}, pos, value)) return false;
     Words[Count++] = {letter, value};
   }
   return true;
+}
+
+double DwellSeconds(std::string_view cleaned) {
+  TGCodeWords words;
+  if (!words.Parse(cleaned)) return 0;
+  bool dwell = false;
+  double seconds = 0;
+  for (size_t i = 0; i < words.Count; ++i) {
+    const TGCodeWords::TWord& word = words.Words[i];
+    if (word.Letter == 'G' && CodeTenths(word.Value) == 40) dwell = true;
+    if (word.Letter == 'P') seconds = word.Value;
+  }
+  return dwell && seconds > 0 ? seconds : 0;
 }

@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
-// The words of one program line as the controller reads them: the text is
-// cut at the first "(" or ";", spaces, tabs and other control characters
-// are dropped, small letters count as capitals, and every word is a letter
-// followed by a number (sign, digits, at most one point).
+// The words of one program line as the controller reads them: comments go
+// (a bracket comment up to its ")", what follows it counts; ";" to the end),
+// the characters the controller drops go (spaces, tabs, "/"), small letters
+// count as capitals, and every word is a letter followed by a number (sign,
+// digits, at most one point).
 struct TGCodeWords {
   struct TWord {
     char Letter;
@@ -37,3 +38,8 @@ struct TGCodeWords {
 inline int CodeTenths(double value) {
   return int(value * 10.0 + (value < 0 ? -0.5 : 0.5));
 }
+
+// Seconds a cleaned line dwells: the P word of a line that holds the word
+// G4 (G04, G4.0); 0 for every other line and for a line that is no
+// sequence of words.
+double DwellSeconds(std::string_view cleaned);

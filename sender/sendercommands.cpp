@@ -4,11 +4,12 @@
 
 #include "cnc.h"
 #include "gcodesender.h"
+#include "grblprotocol.h"
 
 namespace {
 
-bool StateIs(const TCNC* cnc, const char* state) {
-  return cnc->State == QLatin1String(state);
+bool StateIs(const TCNC* cnc, QLatin1StringView state) {
+  return cnc->State == state;
 }
 
 }  // namespace
@@ -16,11 +17,11 @@ bool StateIs(const TCNC* cnc, const char* state) {
 // ---- Queued commands
 
 void TGCodeSender::Home() {
-  if (!CNC || !(StateIs(CNC, "Idle") || StateIs(CNC, "Alarm"))) return;
+  if (!CNC || !(StateIs(CNC, Grbl::Idle) || StateIs(CNC, Grbl::Alarm))) return;
   OperatorStarts();
   const TGCodeSenderStatus before = Status;
   SetStatus(gcsHome);
-  if (!CNC->SendCommand(QStringLiteral("$H"), QStringLiteral("#home"))) {
+  if (!Queue(QStringLiteral("$H"), QStringLiteral("#home"))) {
     // No "ok" will end a homing that was never sent; the status poll, which
     // rests while homing, must not stay off.
     SetStatus(before);
@@ -29,18 +30,18 @@ void TGCodeSender::Home() {
 }
 
 void TGCodeSender::KillAlarm() {
-  if (!CNC || !StateIs(CNC, "Alarm")) return;
+  if (!CNC || !StateIs(CNC, Grbl::Alarm)) return;
   OperatorStarts();
-  CNC->SendCommand(QStringLiteral("$X"), QStringLiteral("#kill alarm"));
+  Queue(QStringLiteral("$X"), QStringLiteral("#kill alarm"));
 }
 
 void TGCodeSender::RequestBuildInfo() {
-  if (CNC && !StateIs(CNC, "Run"))
+  if (CNC && !StateIs(CNC, Grbl::Run))
     CNC->SendCommand(QStringLiteral("$I"), QStringLiteral("#build info"));
 }
 
 void TGCodeSender::SendUserCommand(const QString& text) {
-  if (!CNC || StateIs(CNC, "Run")) return;
+  if (!CNC || StateIs(CNC, Grbl::Run)) return;
   OperatorStarts();
   // One queue entry must be one line, and every character must reach the
   // controller as typed: a line break would make two lines under one entry,
@@ -58,7 +59,7 @@ void TGCodeSender::SendUserCommand(const QString& text) {
                      .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
     return;
   }
-  if (!CNC->SendCommand(text, QStringLiteral("#user")))
+  if (!Queue(text, QStringLiteral("#user")))
     Messages.Add(QStringLiteral("GSENDER: COMMAND NOT SENT: %1").arg(RefusalReason(text)));
 }
 
@@ -73,11 +74,11 @@ QString TGCodeSender::RefusalReason(const QString& command) const {
 // G21 in the jog line itself: a program that left the controller in inches
 // (G20) must not turn a 0.1 mm step into 0.1 inch.
 bool TGCodeSender::Jog(const QString& axisWords, double feed) {
-  if (!CNC || !(StateIs(CNC, "Idle") || StateIs(CNC, "Jog"))) return false;
+  if (!CNC || !(StateIs(CNC, Grbl::Idle) || StateIs(CNC, Grbl::Jog))) return false;
   if (!std::isfinite(feed) || feed < 0) return false;
   OperatorStarts();
-  return CNC->SendCommand(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
-                          QStringLiteral("#jog"));
+  return Queue(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
+               QStringLiteral("#jog"));
 }
 
 void TGCodeSender::CoolantOff() {
@@ -120,29 +121,36 @@ void TGCodeSender::SpindleStop() {
 void TGCodeSender::SendManualCommand(const QString& line, const QString& tag) {
   if (!CNC) return;
   OperatorStarts();
-  CNC->SendCommand(line, tag);
+  Queue(line, tag);
 }
 
 // ---- Real-time commands
 
 void TGCodeSender::FeedHold() {
-  Resume = TResume::None;  // this hold is the operator's: nothing resumes it by itself
-  if (CNC) CNC->SendRealtime('!');
+  Stopper.CancelResume();  // this hold is the operator's: nothing resumes it by itself
+  if (CNC) CNC->SendRealtime(Grbl::FeedHold);
   // A machine being stopped is held already and is reset next.
   if (!StoppingMachine()) SetStatus(gcsHold);
 }
 
 void TGCodeSender::CycleStart() {
   if (StoppingMachine()) return;  // the reset that ends the stop must come first
-  if (LostAnswer) {
+  TMachineStop::TResume resume = TMachineStop::TResume::Sent;
+  if (Watch.AnswerLost()) {
     // The controller stood idle: the lost answers are let go, and there is
     // no hold to resume unless one came meanwhile.
     DropLostAnswers();
-    if (CNC && CNC->State != QLatin1String("Idle")) RequestResume();
+    if (CNC && CNC->State != Grbl::Idle) resume = Stopper.Resume();
   } else {
-    RequestResume();
+    resume = Stopper.Resume();
   }
-  if (Streaming) {
+  if (resume == TMachineStop::TResume::DoorOpen) {
+    // The controller ignores "~" with the door open: the hold stays, and
+    // the notice opens again when the door is closed.
+    Tell(QStringLiteral("GSENDER: THE DOOR IS OPEN: CLOSE IT, THEN TOUCH CONTINUE"));
+    return;
+  }
+  if (Run.Streaming()) {
     SetStatus(gcsRun);
   } else if (Status == gcsHold) {
     // Nothing streams: back to what the hold interrupted (a finished run
@@ -156,42 +164,43 @@ void TGCodeSender::CycleStart() {
 }
 
 void TGCodeSender::ResumeAndStop() {
-  RequestResume();
+  Stopper.Resume();
   if (CNC) CNC->PendingCommands.clear();
-  StaleProgramAnswers = 0;
-  EndTime = QDateTime::currentDateTime();
+  if (Run.Streaming()) Run.Phase = TSenderRun::TPhase::Stopped;
+  EndTime = Now();
   SetStatus(gcsStop);
 }
 
+// The reason a run stopped stays shown through the reset that clears the
+// controller.
 void TGCodeSender::SoftReset() {
   ForgetMachineWaits();
   if (CNC) {
-    CNC->SendRealtime(char(0x18));
+    CNC->SendRealtime(Grbl::SoftReset);
     CNC->PendingCommands.clear();
   }
-  StaleProgramAnswers = 0;
+  Parser.Forget();
   CurrentTool = NoTool;
-  EndTime = QDateTime::currentDateTime();
+  if (Run.Streaming()) Run.Phase = TSenderRun::TPhase::Stopped;
+  EndTime = Now();
   SetStatus(gcsStop);
 }
 
 void TGCodeSender::StopAfterHold() {
   // A run whose lines are all sent still runs while some are unanswered.
-  const bool running = Streaming || PendingProgramLines() > 0;
-  if (Streaming || Status == gcsHold) EndTime = QDateTime::currentDateTime();
-  const bool idleAfterLostAnswer = LostAnswer && CNC && CNC->State == QLatin1String("Idle");
+  const bool running = Run.Streaming() || RunLinesPending();
+  const bool idleAfterLostAnswer = Watch.AnswerLost() && CNC && CNC->State == Grbl::Idle;
   DropLostAnswers();
-  SetStatus(gcsStop);
-  Streaming = false;
   if (running) {
     const QStringList unanswered = UnansweredLines();
-    ShowRunEnd(
-        LastAnsweredLine.isEmpty()
-            ? QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1")
-                  .arg(unanswered.isEmpty() ? QString::number(CurrentLine) : unanswered.first())
-            : QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1 (THE LAST "
-                             "ONE THE CONTROLLER TOOK)")
-                  .arg(LastAnsweredLine));
+    StopRun(Run.LastAnsweredLine.isEmpty()
+                ? QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1")
+                      .arg(unanswered.isEmpty() ? QString::number(CurrentLine) : unanswered.first())
+                : QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1 (THE LAST "
+                                 "ONE THE CONTROLLER TOOK)")
+                      .arg(Run.LastAnsweredLine));
+  } else {
+    SetStatus(gcsStop);
   }
   // An idle controller that has answered all it took holds nothing that
   // would run on: no reset (which would drop the tool's offsets).
@@ -200,24 +209,24 @@ void TGCodeSender::StopAfterHold() {
 }
 
 void TGCodeSender::ToggleSpindleStop() {
-  if (CNC) CNC->SendRealtime(char(0x9E));
+  if (CNC) CNC->SendRealtime(Grbl::SpindleStopToggle);
 }
 
 void TGCodeSender::JogCancel() {
-  if (CNC) CNC->SendRealtime(char(0x85));
+  if (CNC) CNC->SendRealtime(Grbl::JogCancel);
 }
 
 void TGCodeSender::SetRapidOverride(int percent) {
   if (!CNC) return;
   switch (percent) {
     case 100:
-      CNC->SendRealtime(char(0x95));
+      CNC->SendRealtime(Grbl::RapidOverrideFull);
       break;
     case 50:
-      CNC->SendRealtime(char(0x96));
+      CNC->SendRealtime(Grbl::RapidOverrideHalf);
       break;
     case 25:
-      CNC->SendRealtime(char(0x97));
+      CNC->SendRealtime(Grbl::RapidOverrideQuarter);
       break;
     default:
       break;
@@ -249,10 +258,10 @@ int OverrideOffset(int code) {
 
 void TGCodeSender::FeedOverrideStep(int code) {
   const int offset = OverrideOffset(code);
-  if (CNC && offset >= 0) CNC->SendRealtime(char(0x90 + offset));
+  if (CNC && offset >= 0) CNC->SendRealtime(char(Grbl::FeedOverrideReset + offset));
 }
 
 void TGCodeSender::SpindleOverrideStep(int code) {
   const int offset = OverrideOffset(code);
-  if (CNC && offset >= 0) CNC->SendRealtime(char(0x99 + offset));
+  if (CNC && offset >= 0) CNC->SendRealtime(char(Grbl::SpindleOverrideReset + offset));
 }

@@ -1,6 +1,7 @@
 // The tool table of TGCodeSender and the tool offset command.
 #include "cnc.h"
 #include "gcodesender.h"
+#include "grblprotocol.h"
 
 void TGCodeSender::LoadTools(const QString& fileName) {
   const QStringList problems = LoadToolFile(fileName, ToolPictureFolder, Tools, SkippedToolLines);
@@ -29,19 +30,33 @@ TCNCToolPtr TGCodeSender::ToolByNumber(int number) const {
   return FindToolByNumber(number, Tools);
 }
 
+namespace {
+
+double SettingNumber(const TCNC& cnc, const char* number) {
+  bool ok = false;
+  const double value = cnc.GetSettingValue(QString::fromLatin1(number)).toDouble(&ok);
+  return ok ? value : 0;
+}
+
+}  // namespace
+
 QString TGCodeSender::ToolOffsetCommand(const TCNCTool* tool) const {
   if (!tool || tool->ID.isEmpty() || !CNC) return QString();
   const TCNCTool& current = CurrentTool ? *CurrentTool : *NoTool;
+  if (!current.ID.isEmpty() && tool->ID == current.ID) return QString();
+  // The controller works the offset out from its parser's exact point, not
+  // from the whole steps it reports.
+  const TAxisTriple stepsPerMm{SettingNumber(*CNC, "100"), SettingNumber(*CNC, "101"),
+                               SettingNumber(*CNC, "102")};
+  const TAxisTriple here = Parser.WorkPosition(CNC->CurrentWorkPos(), stepsPerMm);
   TAxisTriple position;
   if (current.ID.isEmpty()) {
     // First tool after start-up or a reset: the reference tool's offsets
     // come on top of the new tool's.
     const TAxisTriple reference = ReferenceTool ? ReferenceTool->Offset : TAxisTriple();
-    position = AddTriples(AddTriples(CNC->CurrentWorkPos(), reference), tool->Offset);
-  } else if (tool->ID != current.ID) {
-    position = SubtractTriples(AddTriples(CNC->CurrentWorkPos(), tool->Offset), current.Offset);
+    position = AddTriples(AddTriples(here, reference), tool->Offset);
   } else {
-    return QString();
+    position = SubtractTriples(AddTriples(here, tool->Offset), current.Offset);
   }
   return QStringLiteral("G92 X%1 Y%2 Z%3")
       .arg(FloatToStrC(position.X, 3), FloatToStrC(position.Y, 3), FloatToStrC(position.Z, 3));
@@ -49,15 +64,61 @@ QString TGCodeSender::ToolOffsetCommand(const TCNCTool* tool) const {
 
 bool TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
   if (!tool || tool->ID.isEmpty() || !CNC) return false;
-  const QString command = ToolOffsetCommand(tool.get());
-  if (command.isEmpty()) return true;  // in force already
-  if (CNC->SendCommand(command, QStringLiteral("#tooloffset") + tool->ID)) {
+  if (ToolOffsetCommand(tool.get()).isEmpty()) return true;  // in force already
+  // The prompt of a tool change opens only with the machine at rest, and
+  // nothing moves it while the prompt is open.
+  if (ToolChange.State() == tcsPrompting)
+    return SendToolOffset(tool, ToolOffsetCommand(tool.get()));
+  OperatorStarts();
+  const QString refusal = RefuseToolOffset(*tool);
+  if (!refusal.isEmpty()) {
+    Messages.Add(refusal);
+    return false;
+  }
+  if (ToolChange.Sync() == TToolChangeSequence::TSync::None && ToolChange.AtRest())
+    return SendToolOffset(tool, ToolOffsetCommand(tool.get()));
+  // The machine may still move: the offset waits for it to stand.
+  if (ToolChange.Sync() == TToolChangeSequence::TSync::None &&
+      !ToolChange.StartSync(QLatin1String(ToolSyncTag), 0)) {
+    Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET: %2")
+                     .arg(tool->ID, RefusalReason(QStringLiteral("G4 P0"))));
+    return false;
+  }
+  ToolChange.Offer = tool;
+  Messages.Add(
+      QStringLiteral("GSENDER: TOOL %1 IS SET AS SOON AS THE MACHINE STANDS").arg(tool->ID));
+  return false;
+}
+
+// Why a tool's offsets cannot be applied now; empty when they can (at once
+// or once the machine stands).
+QString TGCodeSender::RefuseToolOffset(const TCNCTool& tool) const {
+  const auto refused = [&tool](const QString& why) {
+    return QStringLiteral("GSENDER: TOOL %1 NOT SET: %2").arg(tool.ID, why);
+  };
+  if (!CNC->Connected()) return refused(QStringLiteral("THERE IS NO CONNECTION TO THE CONTROLLER"));
+  if (Run.Streaming() || ProgramOnMachine())
+    return refused(QStringLiteral("A PROGRAM IS RUNNING; ITS TOOL LINES CHANGE TOOLS"));
+  if (StoppingMachine()) return refused(QStringLiteral("THE MACHINE IS BEING STOPPED"));
+  const QString& state = CNC->State;
+  if (state == Grbl::Idle || state == Grbl::Run) return QString();
+  if (state == Grbl::Jog)
+    return refused(QStringLiteral("THE MACHINE IS JOGGING; CHOOSE THE TOOL AGAIN WHEN IT STANDS"));
+  if (Grbl::IsSuspended(state))
+    return refused(QStringLiteral("THE MACHINE IS HELD (%1); CONTINUE OR STOP FIRST").arg(state));
+  if (state.isEmpty()) return refused(QStringLiteral("THE CONTROLLER HAS NOT REPORTED ITS STATE"));
+  return refused(QStringLiteral("THE CONTROLLER IS IN %1").arg(state.toUpper()));
+}
+
+bool TGCodeSender::SendToolOffset(const TCNCToolPtr& tool, const QString& command) {
+  if (command.isEmpty()) return true;
+  const quint32 run = ToolChange.State() == tcsPrompting ? Run.Id : 0;
+  if (Queue(command, QStringLiteral("#tooloffset") + tool->ID, run)) {
     CurrentTool = tool;
     return true;
   }
-  const QString why = RefusalReason(command);
   Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET, ITS OFFSET LINE WAS NOT SENT: %2")
-                   .arg(tool->ID, why));
+                   .arg(tool->ID, RefusalReason(command)));
   return false;
 }
 

@@ -6,16 +6,48 @@
 
 #include "grblsimimpl.h"
 
-// Bytes in flight: the line bytes received and not yet answered. It is taken
-// when a batch of bytes arrives, before any of them is answered, so it counts
-// what the sender had written without having seen an answer: a sender that
-// keeps to the character-counting rule never exceeds 128.
-
 using TImpl = TGrblSim::TImpl;
 
-TImpl::TImpl(TGrblSim* owner, const TSimBuild& build) : m_owner(owner), m_build(build) {
-  m_gcOptions.Mist = build.Mist;
-  m_gcOptions.AcceptM6 = build.AcceptM6;
+namespace {
+// Passes in a row at one instant before time is pushed on regardless.
+constexpr int kMaxStalledPasses = 1000;
+}  // namespace
+
+TImpl::TImpl(TGrblSim* owner, const TSimBuild& build)
+    : m_owner(owner),
+      m_build(build),
+      m_reader(m_settings, TGcOptions{build.Mist, build.AcceptM6}),
+      m_motion(m_settings, build.PlannerBlocks),
+      m_accessories(m_settings, build.Mist),
+      m_realtime(m_motion, m_accessories, m_reader, m_output, build.Mist),
+      m_reports(m_settings) {
+  m_output.OnOutput = [this](const QByteArray& bytes) {
+    if (m_owner->OnOutput) m_owner->OnOutput(bytes);
+  };
+  m_receiver.OnRealtime = [this](unsigned char byte) {
+    // 0x18 acts at once, in the serial interrupt: real-time bytes of this
+    // pass not yet acted on go with the reset.
+    if (byte == rtReset)
+      SoftReset();
+    else
+      m_realtime.Request(byte);
+  };
+  m_receiver.OnLineArrived = [this] { Pump(); };
+  m_receiver.OnLog = [this](const QString& text) { Log(text); };
+  m_receiver.OnLineTaken = [this](const char* line, qsizetype size) {
+    if (m_owner->OnLineTaken) m_owner->OnLineTaken(line, size);
+  };
+  m_motion.OnHoldStopped = [this] { m_realtime.HoldStopped(); };
+  m_motion.OnDone = [this] { MotionDone(); };
+  m_accessories.OnChanged = [this] { m_reports.OverridesChanged(); };
+  m_realtime.OnStatusRequest = [this] { ReportStatus(); };
+  m_realtime.OnPauseEnded = [this] {
+    LineDone();
+    Answer(TStatus::Ok);
+  };
+  m_realtime.OnSoftLimitStopped = [this] { RaiseAlarm(TAlarm::SoftLimit); };
+  m_realtime.OnHomingDoor = [this] { Abort(TAlarm::HomingFailDoor); };
+  m_realtime.OnOverridesChanged = [this] { m_reports.OverridesChanged(); };
   m_elapsed.start();
   m_timer.setSingleShot(true);
   m_timer.setTimerType(Qt::PreciseTimer);
@@ -23,10 +55,9 @@ TImpl::TImpl(TGrblSim* owner, const TSimBuild& build) : m_owner(owner), m_build(
     Step();
     Finish();
   });
-  m_lines.reserve(1024);
 }
 
-double TImpl::NowReal() const {
+double TImpl::ClockReal() const {
   return m_manualClock ? m_manualNow : double(m_elapsed.nsecsElapsed()) / 1e6;
 }
 
@@ -37,22 +68,8 @@ void TImpl::Log(const QString& text) {
     std::fprintf(stderr, "velmora-sim: %s\n", qPrintable(text));
 }
 
-void TImpl::Emit(const char* text) {
-  m_out += text;
-  m_out += "\r\n";
-}
-
-void TImpl::Message(const char* text) {
-  m_out += "[MSG:";
-  m_out += text;
-  m_out += "]\r\n";
-}
-
 void TImpl::Flush() {
-  if (!m_out.isEmpty()) {
-    if (m_owner->OnOutput) m_owner->OnOutput(m_out);
-    m_out.resize(0);
-  }
+  m_output.Flush();
   if (m_pendingDrop) {
     m_pendingDrop = false;
     Log(QStringLiteral("fault: dropping the port after line %1").arg(m_faults.DropLine));
@@ -60,189 +77,68 @@ void TImpl::Flush() {
   }
 }
 
-void TImpl::ResetReceiveBuffer() {
-  m_ringHead = m_ringCount = 0;
-  m_lineArrivals.clear();
-  m_inFlight = 0;
-  m_inFlightWarned = false;
-}
-
 void TImpl::Feed(const char* data, qsizetype size) {
   Step();
-  int lineBytes = 0;
-  for (qsizetype i = 0; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(data[i]);
-    if (c != 0x18 && c != '?' && c != '~' && c != '!' && c < 0x80) ++lineBytes;
-  }
-  if (m_inFlight + lineBytes > m_maxInFlight) m_maxInFlight = m_inFlight + lineBytes;
-  if (m_inFlight + lineBytes > kRxSize && !m_inFlightWarned) {
-    m_inFlightWarned = true;
-    Log(QStringLiteral("SENDER OVERRUN: %1 line bytes in flight, more than the %2-byte receive "
-                       "buffer holds (character counting broken)")
-            .arg(m_inFlight + lineBytes)
-            .arg(kRxSize));
-  }
-
-  qint64 dropped = 0;
-  const double now = NowReal();
-  for (qsizetype i = 0; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(data[i]);
-    switch (c) {
-      case 0x18:
-        ExecuteRealtime();
-        SoftReset();
-        continue;
-      case '?':
-        m_rt |= rtStatus;
-        continue;
-      case '~':
-        m_rt |= rtCycleStart;
-        continue;
-      case '!':
-        m_rt |= rtHold;
-        continue;
-      default:
-        break;
-    }
-    if (c >= 0x80) {
-      switch (c) {
-        case 0x84:
-          m_rt |= rtDoor;
-          break;
-        case 0x85:
-          if (m_state == State::Jog) m_rt |= rtJogCancel;
-          break;
-        case 0x90:
-          m_rt |= rtFeedReset;
-          break;
-        case 0x91:
-          m_rt |= rtFeedPlus10;
-          break;
-        case 0x92:
-          m_rt |= rtFeedMinus10;
-          break;
-        case 0x93:
-          m_rt |= rtFeedPlus1;
-          break;
-        case 0x94:
-          m_rt |= rtFeedMinus1;
-          break;
-        case 0x95:
-          m_rt |= rtRapid100;
-          break;
-        case 0x96:
-          m_rt |= rtRapid50;
-          break;
-        case 0x97:
-          m_rt |= rtRapid25;
-          break;
-        case 0x99:
-          m_rt |= rtSpindleReset;
-          break;
-        case 0x9A:
-          m_rt |= rtSpindlePlus10;
-          break;
-        case 0x9B:
-          m_rt |= rtSpindleMinus10;
-          break;
-        case 0x9C:
-          m_rt |= rtSpindlePlus1;
-          break;
-        case 0x9D:
-          m_rt |= rtSpindleMinus1;
-          break;
-        case 0x9E:
-          m_rt |= rtSpindleStop;
-          break;
-        case 0xA0:
-          m_rt |= rtFloodToggle;
-          break;
-        case 0xA1:
-          if (m_build.Mist) m_rt |= rtMistToggle;
-          break;
-        default:
-          break;  // other extended bytes are thrown away
-      }
-      continue;
-    }
-    ++m_inFlight;
-    if (m_ringCount >= kRxSize) {
-      ++dropped;
-      continue;
-    }
-    m_ring[size_t((m_ringHead + m_ringCount) % kRxSize)] = char(c);
-    ++m_ringCount;
-    if (c == '\n' || c == '\r') {
-      m_lineArrivals.push_back(now);
-      Pump();
-    }
-  }
-  if (dropped) {
-    m_overflow += dropped;
-    Log(QStringLiteral("RX OVERFLOW: %1 byte(s) dropped, the %2-byte receive buffer was full "
-                       "(%3 dropped in all); the sender broke the character-counting rule")
-            .arg(dropped)
-            .arg(kRxSize)
-            .arg(m_overflow));
-  }
-  // The buffer is read to its end: the firmware starts what it has planned,
-  // then acts on the real-time bytes.
-  Pump();
-  AutoCycleStart();
-  ExecuteRealtime();
-  Pump();
+  m_receiver.Receive(data, size, NowReal());
+  MainLoopPass();
 }
 
+// Brings the simulation up to the clock, from one thing that happens by
+// itself to the next (a block ends, a hold comes to rest, a dwell or a
+// line's work is over), with a pass of the main loop after each, as the
+// firmware's loop runs between them.
 void TImpl::Step() {
   if (m_inStep) return;
   m_inStep = true;
-  const double now = NowReal();
-  if (now > m_lastReal) {
-    const double seconds = (now - m_lastReal) * m_timeFactor / 1000.0;
-    m_lastReal = now;
-    m_simNow += seconds;
-    AdvanceMotion(seconds);
+  const double clock = ClockReal();
+  const double realStart = m_lastReal, simStart = m_simNow;
+  const double simEnd = simStart + std::max(0.0, clock - realStart) * m_timeFactor / 1000.0;
+  MainLoopPass();
+  int stalled = 0;
+  for (;;) {
+    const double next = NextEvent();
+    double until = next < 0 || next > simEnd ? simEnd : std::max(next, m_simNow);
+    stalled = until > m_simNow ? 0 : stalled + 1;
+    if (stalled > kMaxStalledPasses) until = simEnd;  // never hang on an event that stays due
+    AdvanceTo(until, realStart, simStart);
+    MainLoopPass();
+    if (until >= simEnd) break;
   }
-  ExecuteRealtime();
-  Pump();
+  m_lastReal = std::max(m_lastReal, clock);
   m_inStep = false;
 }
 
+void TImpl::AdvanceTo(double simUntil, double realStart, double simStart) {
+  double seconds = simUntil - m_simNow;
+  m_simNow = simUntil;
+  m_lastReal = realStart + (simUntil - simStart) * 1000.0 / m_timeFactor;
+  m_motion.Advance(m_realtime.AdvanceRestore(m_simNow, seconds));
+}
+
 void TImpl::Finish() {
-  AutoCycleStart();
-  Pump();
   Flush();
   Schedule();
 }
 
-double TImpl::NextDeadline() const {
-  const double now = NowReal();
+double TImpl::NextEvent() {
   double best = -1;
   auto consider = [&best](double t) {
     if (best < 0 || t < best) best = t;
   };
-  auto simToReal = [&](double simSeconds) {
-    return now + std::max(0.0, simSeconds) * 1000.0 / m_timeFactor;
-  };
-  if (m_wait == Wait::Work) consider(m_workUntil);
-  if (m_wait == Wait::Dwell) consider(simToReal(m_dwellUntil - m_simNow));
-  if (m_doorRestoring) consider(simToReal(m_restoreUntil - m_simNow));
-  if (m_blockCount > 0 && Moving()) {
-    const TBlock& head = Head();
-    const double remaining = head.Length - head.Done;
-    if (m_decel) {
-      const double v = m_speed / 60.0;
-      const double stop = v / head.Accel;
-      const double reach = v * v >= 2 * head.Accel * remaining
-                               ? (v - std::sqrt(v * v - 2 * head.Accel * remaining)) / head.Accel
-                               : stop;
-      consider(simToReal(std::min(stop, reach)));
-    } else {
-      const double v = BlockSpeed(head) / 60.0;
-      if (v > 0) consider(simToReal(remaining / v));
-    }
-  }
+  if (m_wait == TWait::Work)
+    consider(m_simNow + std::max(0.0, m_workUntil - m_lastReal) * m_timeFactor / 1000.0);
+  if (m_wait == TWait::Dwell && !m_realtime.Suspended()) consider(m_dwellUntil);
+  const double restore = m_realtime.NextEvent();
+  if (restore >= 0) consider(restore);
+  const double motion = m_motion.TimeToEvent();
+  if (motion >= 0) consider(m_simNow + motion);
   return best;
+}
+
+double TImpl::NextDeadline() {
+  const double next = NextEvent();
+  if (next < 0) return -1;
+  return m_lastReal + std::max(0.0, next - m_simNow) * 1000.0 / m_timeFactor;
 }
 
 void TImpl::Schedule() {
@@ -252,279 +148,22 @@ void TImpl::Schedule() {
     m_timer.stop();
     return;
   }
-  const double wait = deadline - NowReal();
+  const double wait = deadline - ClockReal();
   m_timer.start(wait <= 0 ? 0 : int(std::ceil(wait)));
 }
 
 void TImpl::AdvanceManual(double ms) {
-  const double target = m_manualNow + ms;
-  for (int guard = 0; guard < 1000000; ++guard) {
-    const double deadline = NextDeadline();
-    if (deadline < 0 || deadline >= target) break;
-    m_manualNow = std::max(deadline, m_manualNow + 1e-6);
-    Step();
-    AutoCycleStart();
-    Pump();
-  }
-  m_manualNow = target;
+  m_manualNow += ms;
   Step();
   Finish();
-}
-
-void TImpl::Pump() {
-  for (;;) {
-    if (m_critical || m_portDropped || m_state == State::Sleep) return;
-    switch (m_wait) {
-      case Wait::None: {
-        if (m_lineArrivals.empty()) return;
-        const double arrival = m_lineArrivals.front();
-        m_lineArrivals.pop_front();
-        TakeLine();
-        ++m_lineCount;
-        const double work = m_lineWorkMs + m_faults.SlowAnswerMs;
-        if (work > 0) {
-          m_workUntil = std::max(m_freeAt, arrival) + work;
-          m_wait = Wait::Work;
-          continue;
-        }
-        m_freeAt = std::max(m_freeAt, arrival);
-        StartLine();
-        continue;
-      }
-      case Wait::Work:
-        if (NowReal() < m_workUntil) return;
-        m_freeAt = m_workUntil;
-        m_wait = Wait::None;
-        StartLine();
-        continue;
-      case Wait::SyncBefore:
-        if (!Synced()) return;
-        m_freeAt = std::max(m_freeAt, NowReal());
-        ApplyPlan();
-        continue;
-      case Wait::Dwell:
-        if (m_simNow < m_dwellUntil) return;
-        m_freeAt = std::max(m_freeAt, NowReal());
-        m_wait = Wait::Planner;
-        m_nextMove = 0;
-        continue;
-      case Wait::Planner:
-        if (!PushMoves()) return;
-        AfterMoves();
-        continue;
-      case Wait::SyncAfter:
-        if (!Synced()) return;
-        m_freeAt = std::max(m_freeAt, NowReal());
-        if (m_plan.ProgramFlow == 1 && m_state != State::Check) {
-          // M0: a feed hold that this line waits out; "~" answers it.
-          m_state = State::Hold;
-          m_holdComplete = true;
-          m_pausedByM0 = true;
-          m_wait = Wait::Pause;
-          return;
-        }
-        if (m_plan.ProgramFlow == 2) {
-          m_gc.Motion = 1;
-          m_gc.Plane = 0;
-          m_gc.Incremental = false;
-          m_gc.InverseTime = false;
-          m_gc.Coord = 0;
-          m_gc.CoordSystem = m_params.Coord[0];
-          m_gc.Spindle = 5;
-          m_gc.Flood = m_gc.Mist = false;
-          if (m_state != State::Check) {
-            m_wcoCounter = 0;
-            SetSpindle(0, 0);
-            SetCoolant(false, false);
-            ApplyOverrides(rtFeedReset | rtRapid100 | rtSpindleReset);
-          }
-          Message("Pgm End");
-        }
-        Answer(0);
-        continue;
-      case Wait::Probe:
-        if (m_blockCount > 0 || m_state == State::Run) return;
-        EndProbe(false);
-        continue;
-      case Wait::Pause:
-      case Wait::Homing:
-        return;
-    }
-  }
-}
-
-// Takes the oldest line out of the receive buffer, cleaned as the firmware
-// cleans it: spaces, control characters and comments dropped, letters in
-// upper case, at most 79 characters (more sets the overflow flag).
-void TImpl::TakeLine() {
-  m_lineLength = 0;
-  m_lineOverflow = false;
-  m_lineActive = true;
-  bool parenComment = false;
-  bool semicolonComment = false;
-  char raw[kRxSize];
-  int rawLength = 0;
-  for (;;) {
-    const char c = m_ring[size_t(m_ringHead)];
-    m_ringHead = (m_ringHead + 1) % kRxSize;
-    --m_ringCount;
-    if (c == '\n' || c == '\r') break;
-    raw[rawLength++] = c;
-    if (parenComment || semicolonComment || m_lineOverflow) {
-      if (c == ')' && parenComment) parenComment = false;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) <= ' ' || c == '/') continue;
-    if (c == '(') {
-      parenComment = true;
-    } else if (c == ';') {
-      semicolonComment = true;
-    } else if (m_lineLength >= kLineSize - 1) {
-      m_lineOverflow = true;
-    } else {
-      m_line[m_lineLength++] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    }
-  }
-  m_line[m_lineLength] = 0;
-  m_lineRawLength = rawLength + 1;
-  if (m_recordLines) m_lines.append(QString::fromLatin1(raw, rawLength));
-  if (m_owner->OnLineTaken) m_owner->OnLineTaken(raw, rawLength);
-}
-
-void TImpl::StartLine() {
-  if (m_faults.ErrorLine > 0 && m_lineCount == m_faults.ErrorLine) {
-    Log(QStringLiteral("fault: answering line %1 with error:%2")
-            .arg(m_lineCount)
-            .arg(m_faults.ErrorCode));
-    Answer(m_faults.ErrorCode);
-    return;
-  }
-  if (m_lineOverflow) {
-    Answer(11);
-  } else if (m_lineLength == 0) {
-    Answer(0);
-  } else if (m_line[0] == '$') {
-    SystemCommand();
-  } else if (m_state == State::Alarm || m_state == State::Jog) {
-    Answer(9);
-  } else {
-    RunGcode(false);
-  }
-}
-
-void TImpl::RunGcode(bool jog) {
-  const int status =
-      ParseGcodeLine(m_line, m_lineLength, m_gc, m_params, m_settings, m_gcOptions, m_plan);
-  if (status) {
-    Answer(status);
-    return;
-  }
-  if (m_state == State::Check) {
-    // Parsed and tracked, nothing moves or switches, nothing is stored.
-    m_gc = m_plan.Next;
-    Answer(0);
-    return;
-  }
-  if (jog || !m_plan.NeedsSync()) {
-    ApplyPlan();
-    return;
-  }
-  m_wait = Wait::SyncBefore;
-}
-
-void TImpl::ApplyPlan() {
-  const bool spindleChanged = m_plan.SpindleChanged;
-  const bool coolantChanged = m_plan.CoolantChanged;
-  m_gc = m_plan.Next;
-  if (m_plan.ParamsChanged) m_params = m_plan.NextParams;
-  if (m_plan.Probe && ProbeTouching()) {
-    // Touching before the cycle starts.
-    m_gc.Position = m_pos;
-    RaiseAlarm(4);
-    Answer(0);
-    return;
-  }
-  if (m_plan.OffsetChanged) m_wcoCounter = 0;
-  if (spindleChanged) SetSpindle(m_gc.Spindle == 5 ? 0 : m_gc.Spindle, m_gc.SpindleSpeed);
-  if (coolantChanged) SetCoolant(m_gc.Flood, m_gc.Mist);
-  m_nextMove = 0;
-  if (m_plan.DwellSec >= 0) {
-    m_dwellUntil = m_simNow + m_plan.DwellSec;
-    m_wait = Wait::Dwell;
-    return;
-  }
-  m_wait = Wait::Planner;
-}
-
-bool TImpl::PushMoves() {
-  while (m_nextMove < m_plan.Moves.size()) {
-    if (PlannerFull()) {
-      AutoCycleStart();
-      return false;
-    }
-    const TGcMove& move = m_plan.Moves[m_nextMove];
-    if (!m_plan.Jog && m_settings.SoftLimits()) {
-      for (int i = 0; i < 3; ++i) {
-        if (move.Target[size_t(i)] > 0 || move.Target[size_t(i)] < -m_settings.MaxTravel(i)) {
-          RaiseAlarm(2);
-          return false;
-        }
-      }
-    }
-    const BlockKind kind = m_plan.Jog     ? BlockKind::Jog
-                           : m_plan.Probe ? BlockKind::Probe
-                           : move.Rapid   ? BlockKind::Rapid
-                                          : BlockKind::Feed;
-    PushBlock(move.Target, move.Rate, kind);
-    ++m_nextMove;
-  }
-  if (m_plan.Jog && m_state == State::Idle && m_blockCount > 0) m_state = State::Jog;
-  return true;
-}
-
-void TImpl::AfterMoves() {
-  if (m_plan.Probe) {
-    m_wait = Wait::Probe;
-    return;
-  }
-  if (m_plan.ProgramFlow) {
-    m_wait = Wait::SyncAfter;
-    return;
-  }
-  Answer(0);
-}
-
-void TImpl::Answer(int status, bool withFaults) {
-  m_wait = Wait::None;
-  if (!m_lineActive) return;
-  m_lineActive = false;
-  if (status == 0 && m_faults.LoseOkLine > 0 && m_lineCount == m_faults.LoseOkLine) {
-    Log(QStringLiteral("fault: the ok of line %1 is lost").arg(m_lineCount));
-  } else if (status == 0) {
-    m_out += "ok\r\n";
-  } else {
-    m_out += "error:";
-    m_out += QByteArray::number(status);
-    m_out += "\r\n";
-  }
-  ++m_answers;
-  m_inFlight = std::max(0, m_inFlight - m_lineRawLength);
-  if (m_inFlight <= kRxSize) m_inFlightWarned = false;
-  if (!withFaults) return;
-  const qint64 line = m_lineCount;
-  if (m_faults.AlarmLine > 0 && line == m_faults.AlarmLine) {
-    Log(QStringLiteral("fault: ALARM:%1 after line %2").arg(m_faults.AlarmCode).arg(line));
-    RaiseAlarm(m_faults.AlarmCode);
-  }
-  if (m_faults.DropLine > 0 && line == m_faults.DropLine) m_pendingDrop = m_portDropped = true;
 }
 
 // ---------------------------------------------------------------- TGrblSim
 
 TGrblSim::TGrblSim(const TSimBuild& build) : d(std::make_unique<TImpl>(this, build)) {
   d->Reinitialize();
-  d->m_out.clear();
-  if (d->m_settings.HomingEnabled()) d->m_state = TImpl::State::Alarm;
+  d->m_output.Clear();
+  if (d->m_settings.HomingEnabled()) d->m_realtime.SetState(TMachineState::Alarm);
 }
 
 TGrblSim::~TGrblSim() = default;
@@ -537,16 +176,11 @@ void TGrblSim::Feed(const char* data, qsizetype size) {
 
 void TGrblSim::PowerUp() {
   d->Step();
-  d->m_critical = false;
   d->m_portDropped = false;
-  d->FlushPlanner();
-  d->m_decel = false;
-  d->m_speed = 0;
-  d->m_pos = TVec3{};
-  d->m_plannerPos = TVec3{};
-  d->m_state = d->m_settings.HomingEnabled() ? TImpl::State::Alarm : TImpl::State::Idle;
-  d->m_rt = 0;
-  d->m_out.clear();
+  d->m_motion.SetPosition(TVec3{});
+  d->m_realtime.SetState(d->m_settings.HomingEnabled() ? TMachineState::Alarm
+                                                       : TMachineState::Idle);
+  d->m_output.Clear();
   d->Reinitialize();
   d->Finish();
 }
@@ -575,6 +209,11 @@ void TGrblSim::UseManualClock() {
   d->m_timer.stop();
 }
 
+double TGrblSim::SimulatedSeconds() const {
+  d->Step();
+  return d->m_simNow;
+}
+
 void TGrblSim::Advance(double realMs) {
   if (!d->m_manualClock) return;
   d->AdvanceManual(realMs);
@@ -586,17 +225,14 @@ void TGrblSim::SetPins(const QString& letters) {
   d->Finish();
 }
 QString TGrblSim::Pins() const {
-  return d->m_pins;
+  return d->m_realtime.Pins();
 }
 TSimFaults& TGrblSim::Faults() {
   return d->m_faults;
 }
 
 bool TGrblSim::SetSetting(int number, double value) {
-  const bool ok = d->m_settings.Store(number, value) == 0;
-  if (ok && number == 13) d->m_wcoCounter = 0;
-  if (ok && (number == 30 || number == 31)) d->UpdateSpindleRpm();
-  return ok;
+  return d->StoreSetting(number, value) == TStatus::Ok;
 }
 double TGrblSim::Setting(int number) const {
   return d->m_settings.Value(number);
@@ -606,28 +242,28 @@ void TGrblSim::SetBuildInfo(const QByteArray& name) {
 }
 
 qint64 TGrblSim::OverflowCount() const {
-  return d->m_overflow;
+  return d->m_receiver.OverflowCount();
 }
 int TGrblSim::BytesInFlight() const {
-  return d->m_inFlight;
+  return d->m_receiver.InFlight();
 }
 int TGrblSim::MaxBytesInFlight() const {
-  return d->m_maxInFlight;
+  return d->m_receiver.MaxInFlight();
 }
 void TGrblSim::ResetMaxBytesInFlight() {
-  d->m_maxInFlight = d->m_inFlight;
+  d->m_receiver.ResetMaxInFlight();
 }
 const QStringList& TGrblSim::LinesReceived() const {
-  return d->m_lines;
+  return d->m_receiver.Lines();
 }
 void TGrblSim::ClearLinesReceived() {
-  d->m_lines.clear();
+  d->m_receiver.ClearLines();
 }
 void TGrblSim::SetRecordLines(bool on) {
-  d->m_recordLines = on;
+  d->m_receiver.SetRecordLines(on);
 }
 qint64 TGrblSim::LineCount() const {
-  return d->m_lineCount;
+  return d->m_receiver.LineCount();
 }
 qint64 TGrblSim::BytesFed() const {
   return d->m_bytesFed;
@@ -638,41 +274,44 @@ qint64 TGrblSim::AnswersSent() const {
 
 QString TGrblSim::StateText() const {
   d->Step();
-  return d->StateText();
+  return QString::fromLatin1(d->m_realtime.StateText());
 }
 std::array<double, 3> TGrblSim::MachinePos() const {
   d->Step();
-  return d->StepPos();
+  return d->m_motion.Position();
 }
 std::array<double, 3> TGrblSim::WorkPos() const {
   d->Step();
-  const TVec3 wco = d->WorkOffset();
-  const TVec3 pos = d->StepPos();
+  const TVec3 wco = d->m_reader.WorkOffset();
+  const TVec3 pos = d->m_motion.Position();
   return {pos[0] - wco[0], pos[1] - wco[1], pos[2] - wco[2]};
 }
 std::array<double, 3> TGrblSim::WorkOffset() const {
-  return d->WorkOffset();
+  return d->m_reader.WorkOffset();
 }
 int TGrblSim::PlannerBlocks() const {
-  return d->m_blockCount;
+  return d->m_motion.Blocks();
+}
+qint64 TGrblSim::BlocksPlanned() const {
+  return d->m_motion.BlocksPlanned();
 }
 int TGrblSim::RxBytesUsed() const {
-  return d->m_ringCount;
+  return d->m_receiver.Used();
 }
 int TGrblSim::FeedOverride() const {
-  return d->m_feedOvr;
+  return d->m_realtime.FeedOverride();
 }
 int TGrblSim::RapidOverride() const {
-  return d->m_rapidOvr;
+  return d->m_realtime.RapidOverride();
 }
 int TGrblSim::SpindleOverride() const {
-  return d->m_spindleOvr;
+  return d->m_realtime.SpindleOverride();
 }
 
 bool TGrblSim::Flood() const {
-  return d->m_flood;
+  return d->m_accessories.Flood();
 }
 
 bool TGrblSim::Mist() const {
-  return d->m_mist;
+  return d->m_accessories.Mist();
 }

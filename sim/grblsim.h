@@ -24,14 +24,19 @@ struct TSimFaults {
 // build ("[OPT:V,15,128]"). The departures are for tests about other boards.
 struct TSimBuild {
   QByteArray Version = "1.1h.20190830";
-  bool Mist = false;      // a build with mist: M7 and the mist toggle (option letter M)
-  bool AcceptM6 = false;  // a fork that takes M6 and ignores it; stock answers error:20
+  bool Mist = false;       // a build with mist: M7 and the mist toggle (option letter M)
+  bool AcceptM6 = false;   // a fork that takes M6 and ignores it; stock answers error:20
+  int PlannerBlocks = 15;  // usable planner blocks: the look-ahead
 };
 
 // A GRBL 1.1 controller without its serial line: bytes go in with Feed(), the
 // firmware's output leaves through OnOutput. The machine moves in simulated
 // time (real time times TimeFactor()), driven by a timer on the Qt event loop,
 // or only by Advance() after UseManualClock(). Single-threaded.
+//
+// As in the firmware, real-time bytes only raise flags, which a pass of its
+// main loop acts on: the bytes of one Feed() call fall into one pass, and
+// every step of time (timer, Advance()) makes one. 0x18 acts at once.
 class TGrblSim {
  public:
   explicit TGrblSim(const TSimBuild& build = {});
@@ -61,8 +66,9 @@ class TGrblSim {
   double TimeFactor() const;
   void SetLineWorkMs(double ms);  // real time the firmware needs for every line
   double LineWorkMs() const;
-  void UseManualClock();        // tests: time moves only with Advance()
-  void Advance(double realMs);  // manual clock: let this much real time pass
+  void UseManualClock();            // tests: time moves only with Advance()
+  void Advance(double realMs);      // manual clock: let this much real time pass
+  double SimulatedSeconds() const;  // simulated time since the simulator was made
 
   // --- the outside world
   // Triggered inputs, any of "XYZPDHRS" (limits, probe, door, hold, reset,
@@ -82,7 +88,7 @@ class TGrblSim {
   // --- counters
   qint64 OverflowCount() const;  // bytes dropped because the receive buffer was full
   int BytesInFlight() const;     // line bytes received and not yet answered
-  int MaxBytesInFlight() const;  // the most ever in flight (see grblsim.cpp)
+  int MaxBytesInFlight() const;  // the most ever in flight (see simreceiver.h)
   void ResetMaxBytesInFlight();
   const QStringList& LinesReceived() const;  // every line as received, terminator removed
   void ClearLinesReceived();
@@ -97,8 +103,9 @@ class TGrblSim {
   std::array<double, 3> WorkPos() const;
   // The work offset in force (G54..G59 + G92 + tool length), as WCO reports it.
   std::array<double, 3> WorkOffset() const;
-  int PlannerBlocks() const;  // blocks in the planner, the running one included
-  int RxBytesUsed() const;    // bytes in the 128-byte receive buffer
+  int PlannerBlocks() const;     // blocks in the planner, the running one included
+  qint64 BlocksPlanned() const;  // blocks the planner has taken since the simulator was made
+  int RxBytesUsed() const;       // bytes in the 128-byte receive buffer
   int FeedOverride() const;
   int RapidOverride() const;
   int SpindleOverride() const;

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption baud(
       QStringLiteral("baud"),
       QStringLiteral("Pace both directions like a serial line of <baud> (115200 carries 11520 "
-                     "bytes/s); 0 answers as fast as possible (default)."),
+                     "bytes/s; a burst of answers arrives in one piece once through); 0 answers "
+                     "as fast as possible (default)."),
       QStringLiteral("baud"), QStringLiteral("0"));
   const QCommandLineOption lineWork(
       QStringLiteral("line-work"),
@@ -116,9 +117,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption dropLine(
       QStringLiteral("drop-after-line"),
       QStringLiteral("Close the pseudo-terminal after answering line N."), QStringLiteral("N"));
-  const QCommandLineOption loseOk(
-      QStringLiteral("lose-ok-on-line"),
-      QStringLiteral("Run line N but lose its \"ok\" on the way back."), QStringLiteral("N"));
+  const QCommandLineOption loseOk(QStringLiteral("lose-ok-on-line"),
+                                  QStringLiteral("Run line N but lose its \"ok\" on the way back."),
+                                  QStringLiteral("N"));
   const QCommandLineOption slow(QStringLiteral("slow-answers"),
                                 QStringLiteral("Every line keeps the firmware busy <ms> longer."),
                                 QStringLiteral("ms"));
@@ -129,13 +130,18 @@ int main(int argc, char** argv) {
   const QCommandLineOption acceptM6(
       QStringLiteral("accept-m6"),
       QStringLiteral("A fork that takes M6 and ignores it (stock: M6 answers error:20)."));
+  const QCommandLineOption plannerBlocks(
+      QStringLiteral("planner-blocks"),
+      QStringLiteral("A build with <n> usable planner blocks, the look-ahead (stock: 15)."),
+      QStringLiteral("n"), QStringLiteral("15"));
   const QCommandLineOption noReset(
       QStringLiteral("no-reset-on-open"),
       QStringLiteral("A board without the reset on DTR: no greeting when the port opens."));
   const QCommandLineOption quiet(QStringLiteral("quiet"),
                                  QStringLiteral("Do not log client opens and closes."));
   parser.addOptions({link, timeFactor, baud, lineWork, homing, set, pins, name, errorLine,
-                     alarmLine, dropLine, loseOk, slow, mist, acceptM6, noReset, quiet});
+                     alarmLine, dropLine, loseOk, slow, mist, acceptM6, plannerBlocks, noReset,
+                     quiet});
   parser.process(app);
 
   auto fail = [](const QString& text) {
@@ -155,6 +161,9 @@ int main(int argc, char** argv) {
   options.LinkPath = parser.value(link);
   options.Build.Mist = parser.isSet(mist);
   options.Build.AcceptM6 = parser.isSet(acceptM6);
+  options.Build.PlannerBlocks = parser.value(plannerBlocks).toInt(&ok);
+  if (!ok || options.Build.PlannerBlocks < 1 || options.Build.PlannerBlocks > 255)
+    return fail(QStringLiteral("--planner-blocks needs a number from 1 to 255"));
   options.ResetOnOpen = !parser.isSet(noReset);
 
   TSimPty sim(options);

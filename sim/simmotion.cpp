@@ -1,614 +1,93 @@
-// Planner, motion in simulated time, real-time commands, states and alarms.
+#include "simmotion.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "grblsimimpl.h"
-
-using TImpl = TGrblSim::TImpl;
+#include "simsettings.h"
 
 namespace {
-constexpr double kSpindleRestoreSec = 4.0;  // door: spindle spin-up before resuming
+// Far beyond any travel; keeps differences of positions within 32 bits.
+constexpr long kMaxSteps = 1L << 29;
+}  // namespace
+
+TSimMotion::TSimMotion(const TSimSettings& settings, int plannerBlocks)
+    : m_settings(settings), m_planner(settings, plannerBlocks), m_stepper(m_planner) {}
+
+// The firmware's planner works in whole steps: each target is rounded to the
+// nearest step (in single precision, as the firmware computes it), and a move
+// that makes no step is dropped.
+TSteps TSimMotion::ToSteps(const TVec3& mm) const {
+  TSteps steps{};
+  for (size_t i = 0; i < 3; ++i) {
+    const float perMm = float(m_settings.StepsPerMm(int(i)));
+    const long rounded = perMm > 0 ? std::lround(float(mm[i]) * perMm) : 0;
+    steps[i] = std::int32_t(std::clamp(rounded, -kMaxSteps, kMaxSteps));
+  }
+  return steps;
 }
 
-bool TImpl::PushBlock(const TVec3& target, double rate, BlockKind kind) {
-  TBlock block{};
-  block.Start = m_plannerPos;
-  double sum = 0;
-  for (int i = 0; i < 3; ++i) {
-    const double steps = m_settings.StepsPerMm(i);
-    const double t = steps > 0 ? std::round(target[size_t(i)] * steps) / steps : target[size_t(i)];
-    block.Target[size_t(i)] = t;
-    const double delta = t - block.Start[size_t(i)];
-    sum += delta * delta;
+TVec3 TSimMotion::ToMm(const TSteps& steps) const {
+  TVec3 mm{};
+  for (size_t i = 0; i < 3; ++i) {
+    const double perMm = m_settings.StepsPerMm(int(i));
+    mm[i] = perMm > 0 ? steps[i] / perMm : 0;
   }
-  block.Length = std::sqrt(sum);
-  if (block.Length < 1e-9) return false;  // no step to take
-  block.AxisLimit = 1e30;
-  block.Accel = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    const double unit = std::fabs(block.Target[size_t(i)] - block.Start[size_t(i)]) / block.Length;
-    if (unit < 1e-12) continue;
-    block.AxisLimit = std::min(block.AxisLimit, m_settings.MaxRate(i) / unit);
-    block.Accel = std::min(block.Accel, m_settings.Acceleration(i) / unit);
-  }
-  if (block.Accel <= 0 || block.Accel > 1e29) block.Accel = 10;
-  block.Rate = rate;
-  block.Kind = kind;
-  m_blocks[size_t((m_blockHead + m_blockCount) % kPlannerSize)] = block;
-  ++m_blockCount;
-  m_plannerPos = block.Target;
-  return true;
+  return mm;
 }
 
-void TImpl::PopBlock() {
-  m_pos = Head().Target;
-  m_blockHead = (m_blockHead + 1) % kPlannerSize;
-  --m_blockCount;
+void TSimMotion::SetPosition(const TVec3& mm) {
+  m_stepper.SetPosition(ToSteps(mm));
+  Flush();
 }
 
-void TImpl::FlushPlanner() {
-  m_blockCount = 0;
-  m_blockHead = 0;
-  m_plannerPos = m_pos;
+bool TSimMotion::Plan(const TVec3& target, double rateMmPerMin, TBlockKind kind) {
+  return m_planner.Add(ToSteps(target), rateMmPerMin, kind);
 }
 
-double TImpl::BlockSpeed(const TBlock& block) const {
-  switch (block.Kind) {
-    case BlockKind::Homing:
-      return std::min(block.Rate, block.AxisLimit);
-    case BlockKind::Rapid:
-      return block.AxisLimit * m_rapidOvr / 100.0;
-    case BlockKind::Jog:
-    case BlockKind::Probe:  // no feed override while probing
-      return std::min(block.Rate, block.AxisLimit);
-    case BlockKind::Feed:
-      return std::min(block.Rate * m_feedOvr / 100.0, block.AxisLimit);
-  }
-  return 0;
+void TSimMotion::Flush() {
+  m_running = false;
+  m_stepper.Reset();
+  m_planner.Reset(m_stepper.Position());
 }
 
-bool TImpl::Moving() const {
-  switch (m_state) {
-    case State::Run:
-    case State::Jog:
-    case State::Homing:
-      return true;
-    case State::Hold:
-    case State::Door:
-      return m_decel;
-    default:
-      return false;
-  }
+void TSimMotion::SetOverrides(int feedPercent, int rapidPercent) {
+  m_planner.SetOverrides(feedPercent, rapidPercent);
+  m_planner.ReinitializeCycle();
 }
 
-bool TImpl::Synced() const {
-  return m_blockCount == 0 && m_state != State::Run;
-}
-
-void TImpl::AutoCycleStart() {
-  if (m_state == State::Idle && m_blockCount > 0) m_state = State::Run;
-}
-
-void TImpl::CycleStop() {
-  if (m_state == State::Run || m_state == State::Jog) {
-    m_state = State::Idle;
-    m_speed = 0;
-  }
-}
-
-TVec3 TImpl::StepPos() const {
-  TVec3 pos = m_pos;
-  for (int i = 0; i < 3; ++i) {
-    const double steps = m_settings.StepsPerMm(i);
-    if (steps > 0) pos[size_t(i)] = std::round(pos[size_t(i)] * steps) / steps;
-  }
-  return pos;
-}
-
-// The position along the running block.
-void TImpl::FollowHead() {
-  const TBlock& head = Head();
-  const double f = head.Done / head.Length;
-  for (int i = 0; i < 3; ++i)
-    m_pos[size_t(i)] = head.Start[size_t(i)] + (head.Target[size_t(i)] - head.Start[size_t(i)]) * f;
-}
-
-void TImpl::AdvanceMotion(double seconds) {
-  if (m_doorRestoring && m_simNow >= m_restoreUntil) {
-    m_doorRestoring = false;
-    m_holdComplete = false;
-    m_state = m_blockCount > 0 ? State::Run : State::Idle;
-    seconds = std::min(seconds, m_simNow - m_restoreUntil);  // it moves only from then on
-  }
-  while (seconds > 0 && m_blockCount > 0 && Moving()) {
-    TBlock& block = Head();
-    const double remaining = block.Length - block.Done;
-    if (m_decel) {
-      const double a = block.Accel;
-      double v = m_speed / 60.0;  // mm/s
-      const double stop = v / a;
-      const double span = std::min(seconds, stop);
-      const double distance = v * span - 0.5 * a * span * span;
-      if (distance >= remaining) {
-        const double disc = std::max(0.0, v * v - 2 * a * remaining);
-        const double t = (v - std::sqrt(disc)) / a;
-        seconds -= t;
-        m_speed = std::sqrt(disc) * 60.0;
-        PopBlock();
-        if (m_speed <= 1e-9) {
-          DecelDone();
-          break;
-        }
-        continue;
-      }
-      block.Done += distance;
-      seconds -= span;
-      v -= a * span;
-      m_speed = std::max(0.0, v * 60.0);
-      FollowHead();
-      if (span >= stop - 1e-12) {
-        m_speed = 0;
-        DecelDone();
-      }
-    } else {
-      const double v = BlockSpeed(block) / 60.0;
-      m_speed = v * 60.0;
-      if (v <= 0) break;
-      if (v * seconds >= remaining) {
-        seconds -= remaining / v;
-        PopBlock();
-        continue;
-      }
-      block.Done += v * seconds;
-      seconds = 0;
-      FollowHead();
-    }
-  }
-  if (m_blockCount == 0) {
-    if (m_decel) DecelDone();
-    if (m_state == State::Homing) {
-      NextHomingPhase();
-    } else {
-      CycleStop();
-    }
-  }
-}
-
-void TImpl::StartDecel() {
-  if (m_blockCount > 0 && m_speed > 0) {
-    m_decel = true;
-    m_holdComplete = false;
-  } else {
-    m_decel = false;
-    m_speed = 0;
-    DecelDone();
-  }
-}
-
-void TImpl::DecelDone() {
-  m_decel = false;
-  m_speed = 0;
-  m_pos = StepPos();  // the motors stop on a step
-  if (m_blockCount > 0) {
-    // The rest of the running block starts from that step.
-    TBlock& head = Head();
-    head.Start = m_pos;
-    double sum = 0;
-    for (int i = 0; i < 3; ++i)
-      sum +=
-          (head.Target[size_t(i)] - m_pos[size_t(i)]) * (head.Target[size_t(i)] - m_pos[size_t(i)]);
-    head.Length = std::sqrt(sum);
-    head.Done = 0;
-    if (head.Length < 1e-9) PopBlock();
-  }
-  if (m_jogCancel) {
-    m_jogCancel = false;
-    FlushPlanner();
-    m_gc.Position = m_pos;
-    m_state = m_state == State::Door ? State::Door : State::Idle;
-    if (m_state != State::Door) return;
-  }
-  m_holdComplete = true;
-  if (m_state == State::Hold && m_spindleStop == 1 && m_spindleDir) SetSpindle(0, 0);
-  if (m_state == State::Door) {
-    // Without parking the door only stops and switches off.
-    m_restoreSpindle = m_spindleDir != 0 || m_flood || m_mist;
-    SetSpindle(0, 0);
-    SetCoolant(false, false);
-  }
-}
-
-void TImpl::FeedHoldRequest() {
-  switch (m_state) {
-    case State::Run:
-      m_state = State::Hold;
-      StartDecel();
-      break;
-    case State::Jog:
-      m_jogCancel = true;
-      StartDecel();
-      break;
-    case State::Idle:
-      m_state = State::Hold;
-      m_holdComplete = true;
-      break;
-    default:
-      break;
-  }
-}
-
-void TImpl::DoorRequest() {
-  if (m_state == State::Alarm || m_state == State::Check || m_state == State::Sleep ||
-      m_state == State::Homing)
-    return;
-  Message("Check Door");
-  if (m_state == State::Door) {
-    m_doorRestoring = false;
-    return;
-  }
-  const bool moving = Moving();
-  if (m_state == State::Jog) m_jogCancel = true;
-  m_state = State::Door;
-  m_doorRestoring = false;
-  if (moving) {
-    StartDecel();
-  } else {
-    m_holdComplete = false;
-    DecelDone();
-  }
-}
-
-void TImpl::CycleStartRequest() {
-  switch (m_state) {
-    case State::Idle:
-      AutoCycleStart();
-      break;
-    case State::Hold:
-      if (!m_holdComplete || m_jogCancel) break;
-      if (m_spindleStop == 1) {
-        if (m_gc.Spindle != 5) {
-          Message("Restoring spindle");
-          SetSpindle(m_gc.Spindle, m_gc.SpindleSpeed);
-        }
-        m_spindleStop = 0;
-      }
-      m_holdComplete = false;
-      m_state = m_blockCount > 0 ? State::Run : State::Idle;
-      if (m_pausedByM0) {
-        m_pausedByM0 = false;
-        m_freeAt = std::max(m_freeAt, NowReal());
-        Answer(0);
-      }
-      break;
-    case State::Door:
-      if (!m_holdComplete || DoorAjar() || m_doorRestoring) break;
-      if (m_restoreSpindle) {
-        m_restoreSpindle = false;
-        if (m_gc.Spindle != 5) SetSpindle(m_gc.Spindle, m_gc.SpindleSpeed);
-        SetCoolant(m_gc.Flood, m_gc.Mist);
-        if (m_gc.Spindle != 5) {
-          m_doorRestoring = true;
-          m_restoreUntil = m_simNow + kSpindleRestoreSec;
-          break;
-        }
-      }
-      m_holdComplete = false;
-      m_state = m_blockCount > 0 ? State::Run : State::Idle;
-      break;
-    default:
-      break;
-  }
-}
-
-void TImpl::ApplyOverrides(unsigned flags) {
-  int feed = m_feedOvr;
-  if (flags & rtFeedReset) feed = 100;
-  if (flags & rtFeedPlus10) feed += 10;
-  if (flags & rtFeedMinus10) feed -= 10;
-  if (flags & rtFeedPlus1) feed += 1;
-  if (flags & rtFeedMinus1) feed -= 1;
-  feed = std::clamp(feed, 10, 200);
-  int rapid = m_rapidOvr;
-  if (flags & rtRapid100) rapid = 100;
-  if (flags & rtRapid50) rapid = 50;
-  if (flags & rtRapid25) rapid = 25;
-  if (feed != m_feedOvr || rapid != m_rapidOvr) {
-    m_feedOvr = feed;
-    m_rapidOvr = rapid;
-    m_ovrCounter = 0;
-  }
-  int spindle = m_spindleOvr;
-  if (flags & rtSpindleReset) spindle = 100;
-  if (flags & rtSpindlePlus10) spindle += 10;
-  if (flags & rtSpindleMinus10) spindle -= 10;
-  if (flags & rtSpindlePlus1) spindle += 1;
-  if (flags & rtSpindleMinus1) spindle -= 1;
-  spindle = std::clamp(spindle, 10, 200);
-  if (spindle != m_spindleOvr) {
-    m_spindleOvr = spindle;
-    m_ovrCounter = 0;
-    UpdateSpindleRpm();
-  }
-}
-
-void TImpl::ExecuteRealtime() {
-  if (!m_rt) return;
-  if (m_critical) {
-    m_rt = 0;  // nothing but a reset is heard now
-    return;
-  }
-  unsigned flags = m_rt;
-  m_rt = 0;
-  if (flags & rtStatus) {
-    if (m_state == State::Homing)
-      m_rt |= rtStatus;  // answered once homing is over
-    else
-      ReportStatus();
-  }
-  if (flags & rtJogCancel) {
-    if (m_state == State::Jog) {
-      m_jogCancel = true;
-      StartDecel();
-    }
-  }
-  if (flags & rtHold) FeedHoldRequest();
-  if (flags & rtDoor) DoorRequest();
-  if (flags & rtCycleStart) CycleStartRequest();
-  ApplyOverrides(flags);
-  if (flags & rtSpindleStop) {
-    if (m_state == State::Hold) {
-      if (m_spindleStop == 0) {
-        m_spindleStop = 1;
-        if (m_holdComplete && m_spindleDir) SetSpindle(0, 0);
-      } else {
-        m_spindleStop = 0;
-        if (m_gc.Spindle != 5) {
-          Message("Restoring spindle");
-          SetSpindle(m_gc.Spindle, m_gc.SpindleSpeed);
-        }
-      }
-    }
-  }
-  if (flags & (rtFloodToggle | rtMistToggle)) {
-    if (m_state == State::Idle || m_state == State::Run || m_state == State::Hold) {
-      bool flood = m_flood, mist = m_mist;
-      if (flags & rtFloodToggle) flood = !flood;
-      if (flags & rtMistToggle) mist = !mist;
-      SetCoolant(flood, mist);
-      m_gc.Flood = flood;
-      m_gc.Mist = mist;
-    }
-  }
-}
-
-void TImpl::UpdateSpindleRpm() {
-  if (!m_spindleDir) {
-    m_spindleRpm = 0;
-    return;
-  }
-  const double rpm = m_gc.SpindleSpeed * m_spindleOvr / 100.0;
-  const double rpmMax = m_settings.Value(30), rpmMin = m_settings.Value(31);
-  if (rpmMin >= rpmMax || rpm >= rpmMax)
-    m_spindleRpm = rpmMax;
-  else if (rpm <= rpmMin)
-    m_spindleRpm = rpm == 0 ? 0 : rpmMin;
+void TSimMotion::Hold() {
+  if (m_running && m_stepper.Speed() > 0)
+    m_stepper.StartHold();
   else
-    m_spindleRpm = rpm;
+    HoldStopped();
 }
 
-void TImpl::SetSpindle(int direction, double speed) {
-  (void)speed;
-  m_spindleDir = direction == 3 || direction == 4 ? direction : 0;
-  UpdateSpindleRpm();
-  m_ovrCounter = 0;
+// At rest in a hold: the rest of the running block and those behind it are
+// planned again from rest.
+void TSimMotion::HoldStopped() {
+  m_stepper.EndHold();
+  m_running = false;
+  m_planner.ReinitializeCycle();
+  if (OnHoldStopped) OnHoldStopped();
 }
 
-void TImpl::SetCoolant(bool flood, bool mist) {
-  m_flood = flood;
-  m_mist = mist && m_build.Mist;
-  m_ovrCounter = 0;
+double TSimMotion::TimeToEvent() {
+  return m_running ? m_stepper.TimeToEvent() : -1;
 }
 
-// 0x18: stops everything; a reset while the machine moves loses the position
-// (ALARM:3, or ALARM:6 during homing). Then the firmware starts over.
-void TImpl::SoftReset() {
-  const bool moving =
-      m_state == State::Run || m_state == State::Jog || m_state == State::Homing || m_decel;
-  SetSpindle(0, 0);
-  SetCoolant(false, false);
-  if (moving) {
-    const int code = m_state == State::Homing ? 6 : 3;
-    m_out += "ALARM:";
-    m_out += QByteArray::number(code);
-    m_out += "\r\n";
-    m_state = State::Alarm;
+void TSimMotion::Advance(double seconds) {
+  while (m_running && !m_planner.Empty()) {
+    const TSimStepper::TEvent event = m_stepper.Run(seconds);
+    if (event == TSimStepper::TEvent::None) break;
+    if (event == TSimStepper::TEvent::Stopped || (Holding() && m_stepper.Speed() <= 0))
+      HoldStopped();
   }
-  // The line the firmware was carrying out (a dwell, a wait for the motion
-  // to end or for room in the planner) returns at the abort and is
-  // answered before the greeting.
-  if (m_lineActive) Answer(0, false);
-  m_critical = false;
-  Reinitialize();
-}
-
-// What the firmware does after any reset: the receive buffer, planner, parser
-// state, G92 offsets and overrides start afresh; the position is kept.
-void TImpl::Reinitialize() {
-  ResetReceiveBuffer();
-  FlushPlanner();
-  m_decel = false;
-  m_speed = 0;
-  m_jogCancel = false;
-  m_holdComplete = false;
-  m_doorRestoring = false;
-  m_pausedByM0 = false;
-  m_restoreSpindle = false;
-  m_wait = Wait::None;
-  m_lineActive = false;
-  m_plan.Moves.clear();
-  m_rt = 0;
-  m_gc = TGcState{};
-  m_gc.CoordSystem = m_params.Coord[0];
-  m_gc.Position = m_pos;
-  m_feedOvr = m_rapidOvr = m_spindleOvr = 100;
-  m_spindleStop = 0;
-  m_probePos = TVec3{};
-  m_probeOk = false;
-  m_wcoCounter = 0;
-  m_ovrCounter = 0;
-  m_spindleDir = 0;
-  m_spindleRpm = 0;
-  m_flood = m_mist = false;
-  m_freeAt = NowReal();
-  m_out += "\r\nGrbl ";
-  m_out +=
-      m_build.Version.left(m_build.Version.indexOf('.', 2) < 0 ? m_build.Version.size()
-                                                               : m_build.Version.indexOf('.', 2));
-  m_out += " ['$' for help]\r\n";
-  if (m_state == State::Alarm || m_state == State::Sleep) {
-    m_state = State::Alarm;
-    Message("'$H'|'$X' to unlock");
-  } else {
-    m_state = State::Idle;
-    if (DoorAjar()) DoorRequest();
-  }
-}
-
-void TImpl::RaiseAlarm(int code) {
-  SetSpindle(0, 0);
-  SetCoolant(false, false);
-  FlushPlanner();
-  m_decel = false;
-  m_speed = 0;
-  m_state = State::Alarm;
-  m_out += "ALARM:";
-  m_out += QByteArray::number(code);
-  m_out += "\r\n";
-  if (code == 4 || code == 5) return;  // probing: no reset follows
-  if (code == 1 || code == 2) {
-    // A limit: everything is ignored until a reset.
-    Message("Reset to continue");
-    m_critical = true;
-    m_wait = Wait::None;
-    m_lineActive = false;
-    return;
-  }
-  Reinitialize();
-}
-
-// Homing: Z first, then X and Y together; each seeks its switch, pulls off,
-// approaches slowly and pulls off again. Switches sit at the positive end of
-// machine space (or the negative end for axes set in $23).
-void TImpl::StartHoming() {
-  m_state = State::Homing;
-  m_wait = Wait::Homing;
-  m_homingPhase = 0;
-  NextHomingPhase();
-}
-
-void TImpl::NextHomingPhase() {
-  const double pulloff = m_settings.Value(27);
-  const double seek = m_settings.Value(25), feed = m_settings.Value(24);
-  const int mask = int(m_settings.Value(23));
-  auto homed = [&](int axis) {
-    return (mask & (1 << axis)) ? -m_settings.MaxTravel(axis) + pulloff : -pulloff;
-  };
-  auto sw = [&](int axis) { return (mask & (1 << axis)) ? -m_settings.MaxTravel(axis) : 0.0; };
-  while (m_homingPhase < 8) {
-    const int cycle = m_homingPhase / 4;  // 0: Z, 1: X and Y
-    const int step = m_homingPhase % 4;   // seek, pull off, locate, pull off
-    ++m_homingPhase;
-    TVec3 target = m_pos;
-    double rate = seek;
-    for (int axis = 0; axis < 3; ++axis) {
-      const bool inCycle = cycle == 0 ? axis == 2 : axis != 2;
-      if (!inCycle) continue;
-      const double away = (mask & (1 << axis)) ? pulloff : -pulloff;
-      switch (step) {
-        case 0:
-          target[size_t(axis)] = sw(axis);
-          break;
-        case 1:
-          target[size_t(axis)] = sw(axis) + away;
-          break;
-        case 2:
-          target[size_t(axis)] = sw(axis);
-          rate = feed;
-          break;
-        case 3:
-          target[size_t(axis)] = homed(axis);
-          break;
-      }
+  if (m_running && m_planner.Empty()) {
+    if (Holding()) {
+      HoldStopped();
+      return;
     }
-    if (PushBlock(target, rate, BlockKind::Homing)) return;
+    m_running = false;
+    if (OnDone) OnDone();
   }
-  // Done: the position is set from the switches.
-  for (int axis = 0; axis < 3; ++axis) m_pos[size_t(axis)] = homed(axis);
-  m_plannerPos = m_pos;
-  m_gc.Position = m_pos;
-  m_state = State::Idle;
-  m_speed = 0;
-  m_wait = Wait::None;
-  m_freeAt = std::max(m_freeAt, NowReal());
-  Answer(0);
-}
-
-void TImpl::SetPins(const QString& letters) {
-  QString next;
-  for (const QChar c : QStringLiteral("PXYZDRHS"))
-    if (letters.contains(c)) next += c;
-  const QString before = m_pins;
-  m_pins = next;
-  auto rising = [&](char c) {
-    return next.contains(QLatin1Char(c)) && !before.contains(QLatin1Char(c));
-  };
-  if (m_critical) {
-    if (rising('R')) SoftReset();
-    return;
-  }
-  if ((rising('X') || rising('Y') || rising('Z')) && m_settings.HardLimits() &&
-      m_state != State::Alarm) {
-    if (m_state == State::Homing) return;  // homing looks for exactly this
-    RaiseAlarm(1);
-    return;
-  }
-  if (rising('R')) {
-    SoftReset();
-    return;
-  }
-  if (m_wait == Wait::Probe && ProbeTouching()) EndProbe(true);
-  if (rising('D')) m_rt |= rtDoor;
-  if (rising('H')) m_rt |= rtHold;
-  if (rising('S')) m_rt |= rtCycleStart;
-  ExecuteRealtime();
-}
-
-// Probing (G38.2..G38.5): "contact" is the probe input triggered when probing
-// toward the work, and released when probing away from it.
-bool TImpl::ProbeTouching() const {
-  return m_pins.contains('P') != (m_plan.Probe >= 384);
-}
-
-void TImpl::EndProbe(bool contact) {
-  if (contact) {
-    m_probePos = StepPos();
-    m_probeOk = true;
-    m_pos = m_probePos;
-    FlushPlanner();
-    m_decel = false;
-    m_speed = 0;
-    if (m_state == State::Run) m_state = State::Idle;
-  } else {
-    m_probeOk = false;
-    if (m_plan.Probe == 382 || m_plan.Probe == 384)
-      RaiseAlarm(5);
-    else
-      m_probePos = StepPos();
-  }
-  m_gc.Position = m_pos;
-  m_out += "[PRB:";
-  AppendAxes(m_probePos);
-  m_out += m_probeOk ? ":1]\r\n" : ":0]\r\n";
-  m_freeAt = std::max(m_freeAt, NowReal());
-  Answer(0);
 }

@@ -14,11 +14,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 // A client is noticed by the inotify open events of the slave device, which
 // also catch a close and a reopen that happen between two turns of the event
 // loop; while the master reports a hang-up no client holds the slave. Where
 // inotify is not available a timer polls for the hang-up to clear.
+//
+// Paced output keeps the firmware's bursts together: each burst (one OnOutput
+// call) is written to the pseudo-terminal in one piece once its last byte has
+// had its time on the wire, so a client meets it in one read, as it meets a
+// burst from a USB serial adapter.
 
 namespace {
 constexpr int kBootMs = 10;  // from the client's open to the greeting
@@ -91,8 +97,12 @@ class TSimPty::TImpl {
   QByteArray m_readBuffer = QByteArray(65536, Qt::Uninitialized);
   QByteArray m_backlog;  // output the pseudo-terminal did not take yet
   // pacing: bytes waiting for the wire in each direction
+  struct TBurst {
+    QByteArray Bytes;
+    double DoneAt;  // ms at which its last byte is through
+  };
   QByteArray m_inWire;
-  QByteArray m_outWire;
+  std::deque<TBurst> m_outWire;
   double m_inWireFree = 0;   // ms at which the wire to the firmware is free
   double m_outWireFree = 0;  // ms at which the wire to the client is free
 };
@@ -173,7 +183,7 @@ void TSimPty::TImpl::Close() {
 void TSimPty::TImpl::DeferDrop() {
   QTimer::singleShot(100, &m_context, [this] {
     if (!m_dropRequested || m_dropped) return;
-    if (Paced() && !m_outWire.isEmpty()) {
+    if (Paced() && !m_outWire.empty()) {
       SchedulePace();  // the last answers go out first
       return;
     }
@@ -291,8 +301,8 @@ void TSimPty::TImpl::OnReadable() {
 void TSimPty::TImpl::Send(const QByteArray& bytes) {
   if (!m_connected || m_booting || m_master < 0) return;  // nobody listens
   if (Paced()) {
-    if (m_outWire.isEmpty()) m_outWireFree = std::max(m_outWireFree, Now());
-    m_outWire += bytes;
+    m_outWireFree = std::max(m_outWireFree, Now()) + double(bytes.size()) / BytesPerMs();
+    m_outWire.push_back({bytes, m_outWireFree});
     SchedulePace();
     return;
   }
@@ -350,16 +360,11 @@ void TSimPty::TImpl::PaceTick() {
     if (m_inWire.size() < 4096 && m_readNotifier && m_connected && !m_readNotifier->isEnabled())
       m_readNotifier->setEnabled(true);
   }
-  if (!m_outWire.isEmpty()) {
-    const qsizetype n =
-        std::min<qsizetype>(m_outWire.size(), qsizetype(std::floor((now - m_outWireFree) * rate)));
-    if (n > 0) {
-      m_outWireFree += double(n) / rate;
-      WriteNow(m_outWire.constData(), n);
-      m_outWire.remove(0, n);
-    }
+  while (!m_outWire.empty() && m_outWire.front().DoneAt <= now) {
+    WriteNow(m_outWire.front().Bytes.constData(), m_outWire.front().Bytes.size());
+    m_outWire.pop_front();
   }
-  if (m_dropRequested && m_outWire.isEmpty()) {
+  if (m_dropRequested && m_outWire.empty()) {
     Drop();
     return;
   }
@@ -371,11 +376,11 @@ void TSimPty::TImpl::SchedulePace() {
   double next = -1;
   const double byteMs = 1.0 / BytesPerMs();
   if (!m_inWire.isEmpty()) next = m_inWireFree + byteMs;
-  if (!m_outWire.isEmpty()) {
-    const double out = m_outWireFree + byteMs;
+  if (!m_outWire.empty()) {
+    const double out = m_outWire.front().DoneAt;
     next = next < 0 ? out : std::min(next, out);
   }
-  if (m_dropRequested && m_outWire.isEmpty()) next = Now();
+  if (m_dropRequested && m_outWire.empty()) next = Now();
   if (next < 0) return;
   const double wait = next - Now();
   const int ms = wait <= 0 ? 0 : int(std::ceil(wait));

@@ -43,15 +43,15 @@ double TSimSettings::Value(int number) const {
   return i < 0 ? 0 : m_values[size_t(i)];
 }
 
-int TSimSettings::Store(int number, double value) {
-  if (value < 0) return 4;
+TStatus TSimSettings::Store(int number, double value) {
+  if (value < 0) return TStatus::NegativeValue;
   const int i = IndexOf(number);
-  if (i < 0) return 3;
+  if (i < 0) return TStatus::InvalidStatement;
   const TEntry& entry = Table()[size_t(i)];
   if (entry.Decimals < 0) value = double(int(std::trunc(value)) & 0xFF);
   switch (number) {
     case 0:
-      if (value < 3) return 6;
+      if (value < 3) return TStatus::SettingStepPulseMin;
       break;
     case 4:
     case 5:
@@ -62,7 +62,7 @@ int TSimSettings::Store(int number, double value) {
       value = value != 0 ? 1 : 0;
       break;
     case 20:
-      if (value != 0 && !HomingEnabled()) return 10;
+      if (value != 0 && !HomingEnabled()) return TStatus::SoftLimitError;
       value = value != 0 ? 1 : 0;
       break;
     case 22:
@@ -72,18 +72,19 @@ int TSimSettings::Store(int number, double value) {
     case 100:
     case 101:
     case 102:
-      if (value * MaxRate(number - 100) > kMaxStepRateHz * 60) return 12;
+      if (value * MaxRate(number - 100) > kMaxStepRateHz * 60) return TStatus::MaxStepRateExceeded;
       break;
     case 110:
     case 111:
     case 112:
-      if (value * StepsPerMm(number - 110) > kMaxStepRateHz * 60) return 12;
+      if (value * StepsPerMm(number - 110) > kMaxStepRateHz * 60)
+        return TStatus::MaxStepRateExceeded;
       break;
     default:
       break;
   }
   m_values[size_t(i)] = value;
-  return 0;
+  return TStatus::Ok;
 }
 
 void TSimSettings::AppendListing(QByteArray& out) const {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <array>
 
+#include "simcodes.h"
+
 // The firmware's numbered settings ($0..$132) with their defaults, the rules
 // by which "$N=V" stores them, and their "$$" listing.
 class TSimSettings {
@@ -10,9 +12,10 @@ class TSimSettings {
   TSimSettings();
   void RestoreDefaults();
 
-  // Status code of "$N=V": 0 stored, 3 unknown number, 4 negative,
-  // 6 step pulse under 3 µs, 10 soft limits without homing, 12 step rate too high.
-  int Store(int number, double value);
+  // The answer to "$N=V": Ok when stored; an unknown number, a negative
+  // value, a step pulse under 3 µs, soft limits without homing or a step
+  // rate beyond the board's are refused.
+  TStatus Store(int number, double value);
   bool Known(int number) const;
   double Value(int number) const;
   // "$0=10\r\n$1=25\r\n..." in the firmware's order.

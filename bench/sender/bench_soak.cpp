@@ -199,7 +199,7 @@ class TSoak {
         [this] {
           return CNC->Connected() && CNC->Ready && ReportSinceGreeting && !CNC->Version.isEmpty() &&
                  CNC->State == QLatin1String("Idle") && CNC->PendingCommands.empty() &&
-                 !Sender.StoppingMachine();
+                 !Sender.StoppingMachine() && !Sender.WaitsForReset();
         },
         StepTimeoutMs, "the controller at rest",
         [this] {

@@ -125,7 +125,7 @@ qsizetype TfrmGCodeView::EditableRow() {
   if (!GCodeSender) return -1;
   const qsizetype row = dgGCode->Row();
   if (row < 0 || row >= GCodeSender->LineCount()) return -1;
-  if (ProgramBusy(*GCodeSender)) {
+  if (GCodeSender->ProgramOnMachine()) {
     ShowPanelError(this, Busy, BusyDetails);
     return -1;
   }
@@ -190,7 +190,7 @@ void TfrmGCodeView::btnDeleteLineClick() {
 
 void TfrmGCodeView::btnSaveClick() {
   if (!GCodeSender) return;
-  if (ProgramBusy(*GCodeSender)) {
+  if (GCodeSender->ProgramOnMachine()) {
     ShowPanelError(this, Busy, BusyDetails);
     return;
   }

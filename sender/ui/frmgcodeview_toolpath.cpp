@@ -6,6 +6,7 @@
 #include "frmrunfromline.h"
 #include "frmtoolpathview.h"
 #include "gcodesender.h"
+#include "grblprotocol.h"
 #include "panelbox.h"
 #include "programscreenparts.h"
 #include "runfromline.h"
@@ -26,14 +27,14 @@ void TfrmGCodeView::btnRunFromHereClick() {
   const qsizetype row = dgGCode->Row();
   if (row < 0 || row >= GCodeSender->LineCount()) return;
   const QString notStarted = QStringLiteral("The program was not started at line %1.").arg(row);
-  if (ProgramBusy(*GCodeSender) || GCodeSender->Status == gcsHold) {
+  if (GCodeSender->ProgramOnMachine() || GCodeSender->Status == gcsHold) {
     ShowPanelError(this, notStarted,
                    QStringLiteral("A program is running, holds or waits for the controller's "
                                   "answers."));
     return;
   }
   const TCNC& cnc = *GCodeSender->CNC;
-  if (cnc.State != QLatin1String("Idle")) {
+  if (cnc.State != Grbl::Idle) {
     ShowPanelError(this, notStarted,
                    QStringLiteral("The controller is %1; a program starts only when it is Idle.")
                        .arg(cnc.State.isEmpty() ? QStringLiteral("not answering") : cnc.State));

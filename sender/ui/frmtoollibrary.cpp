@@ -243,7 +243,7 @@ void TfrmToolLibrary::btnSaveClick() {
 
 void TfrmToolLibrary::btnSelectToolClick() {
   if (!GCodeSender || dgTools->Row() < 0) return;
-  if (ProgramBusy(*GCodeSender)) {
+  if (GCodeSender->ProgramOnMachine()) {
     ShowPanelError(this, QStringLiteral("The program is running."),
                    QStringLiteral("A tool cannot be selected while it runs, holds or waits for "
                                   "the controller's answers: its offset command would come "

@@ -14,11 +14,3 @@ TPictureButton* MakeProgramButton(QWidget* parent, const QString& name, int pict
                    [handler = std::move(handler)] { handler(); });
   return button;
 }
-
-bool ProgramBusy(const TGCodeSender& sender) {
-  if (sender.IsStreaming()) return true;
-  if (!sender.CNC) return false;
-  for (const TPendingCommand& pending : sender.CNC->PendingCommands)
-    if (!pending.Tag.contains(u'#')) return true;
-  return false;
-}

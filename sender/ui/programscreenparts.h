@@ -35,7 +35,3 @@ constexpr int SmallButtonSide = 96;
 TPictureButton* MakeProgramButton(QWidget* parent, const QString& name, int picture,
                                   std::function<void()> handler);
 
-// A program run is under way (running, held, at a tool change) or program
-// lines still wait for the controller's answer: lines must not be changed,
-// renumbered or sent, and no tool offset may come between them.
-bool ProgramBusy(const TGCodeSender& sender);

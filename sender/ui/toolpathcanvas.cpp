@@ -135,16 +135,8 @@ void TToolpathCanvas::DrawStrokes(QImage& image, qsizetype firstLine, qsizetype 
 qsizetype TToolpathCanvas::LinesRun() const {
   if (!GCodeSender) return 0;
   qsizetype run = std::min(GCodeSender->CurrentLine, GCodeSender->LineCount());
-  if (GCodeSender->CNC) {
-    for (const TPendingCommand& entry : GCodeSender->CNC->PendingCommands) {
-      bool number = false;
-      const qsizetype line = entry.Tag.toLongLong(&number);
-      if (number) {
-        run = std::min(run, line);
-        break;
-      }
-    }
-  }
+  const qsizetype oldest = GCodeSender->OldestUnansweredLine();
+  if (oldest >= 0) run = std::min(run, oldest);
   return std::max<qsizetype>(run, 0);
 }
 

@@ -192,6 +192,10 @@ void TestConfig::missingDataFile() {
   QDir::setCurrent(home);
   QVERIFY2(seen.text.contains(missing), qPrintable(seen.text));
   QVERIFY(panel.Main->Terminated);
+  // A controller that greets now gets no answer: nothing is sent before
+  // start-up has finished, and it never finished.
+  panel.Receive({"Grbl 1.1h ['$' for help]"});
+  QVERIFY(panel.Port->Written.isEmpty());
   panel.Main->close();
   QVERIFY(!QFile::exists(panel.IniPath()));
 }

@@ -293,8 +293,9 @@ class TestControllerScreens : public QObject {
     main->show();
     main->GCodeSender->StatusTimer.stop();
     TLogView* view = main->frmTerminal->memLog;
-    QVERIFY(view->toPlainText().contains("Grbl 1.1h ['$' for help]"));
     main->btnTerm->click();
+    // The greeting waited in the port until start-up had finished.
+    QTRY_VERIFY(view->toPlainText().contains("Grbl 1.1h ['$' for help]"));
     panel.Receive({"[MSG:Caution: Unlocked]"});
     QTRY_VERIFY(view->toPlainText().endsWith("[MSG:Caution: Unlocked]"));
   }

@@ -51,6 +51,11 @@ void TestJogSim::holdXPlusForASecond() {
   QTRY_VERIFY_WITH_TIMEOUT(cnc.PendingCommands.empty(), Timeout);
   const double startX = sim.Model().MachinePos()[0];
   sim.Model().ClearLinesReceived();
+  // At the stock 10 mm/s² a 0.1 mm increment takes 2·√(0.1/10) = 0.2 s from
+  // rest to rest, as long as the 200 ms between increments: the machine
+  // would never stand still while the button is held. At 1000 mm/s² it
+  // takes about 0.1/4.167 + 4.167/1000 = 0.028 s.
+  QVERIFY(sim.Model().SetSetting(120, 1000));
 
   TfrmJogWindow* jog = main->frmJogWindow;
   QStringList sentAtRelease;

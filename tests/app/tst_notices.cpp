@@ -39,6 +39,7 @@ class TestNotices : public QObject {
   void messageThatStoppedTheRunStaysShown();
   void lostConnectionClosesSendingNotices_data();
   void lostConnectionClosesSendingNotices();
+  void lostConnectionDuringToolPromptShowsTheLoss();
   void windowsShowTheirTitle();
   void panelBesideReadout();
   void dragByLabel();
@@ -60,9 +61,11 @@ void MakeIdle(TPanelFixture& panel, const QString& accessories = {}) {
 }  // namespace
 
 // The controller reports the hold as decelerating (Hold:1) or complete
-// (Hold:0) when the operator answers. Continue's "~" and Stop's reset wait
-// for the completed hold: the firmware ignores a resume while decelerating,
-// and a reset then loses the position.
+// (Hold:0) when the operator answers. Continue's "~" waits for the completed
+// hold: the firmware ignores a resume while decelerating. Stop holds again
+// and resets only on a completed hold reported after that: a state read
+// before may be stale (a resume since), and a reset while moving loses the
+// position.
 void TestNotices::holdNotice_data() {
   QTest::addColumn<QString>("answer");
   QTest::addColumn<QString>("state");
@@ -75,13 +78,14 @@ void TestNotices::holdNotice_data() {
       << "continue"
       << "Hold:1" << QByteArray("!") << QByteArray("~") << int(gcsIdle);
   QTest::newRow("stop resets") << "stop"
-                               << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
+                               << "Hold:0" << QByteArray("!!") << QByteArray("\x18")
+                               << int(gcsStop);
   QTest::newRow("stop while decelerating")
       << "stop"
-      << "Hold:1" << QByteArray("!") << QByteArray("\x18") << int(gcsStop);
+      << "Hold:1" << QByteArray("!!") << QByteArray("\x18") << int(gcsStop);
   QTest::newRow("closing resets like stop")
       << "close"
-      << "Hold:0" << QByteArray("!\x18") << QByteArray() << int(gcsStop);
+      << "Hold:0" << QByteArray("!!") << QByteArray("\x18") << int(gcsStop);
   QTest::newRow("spindle stop keeps the notice open")
       << "spindle"
       << "Hold:0" << QByteArray("!\x9e~") << QByteArray() << int(gcsIdle);
@@ -442,6 +446,39 @@ void TestNotices::lostConnectionClosesSendingNotices() {
   panel.Main->GCodeSender->CycleStart();
   QVERIFY(panel.TakeWritten().isEmpty());
   QVERIFY(panel.Main->CNC->PendingCommands.empty());
+}
+
+// The port goes while the operator looks at the tool-change prompt of a
+// run: the loss is what the panel shows, not a hold and not an abandoned
+// tool change.
+void TestNotices::lostConnectionDuringToolPromptShowsTheLoss() {
+  TPanelFixture panel;
+  MakeIdle(panel);
+  const QString program = panel.Folder.filePath(QStringLiteral("part.nc"));
+  {
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("G0 X1\nT2 M6\nG0 X2\n");
+  }
+  panel.Main->LoadGCodeFile(program);
+  bool prompted = false;
+  AnswerNextModal([&](QWidget* modal) {
+    prompted = modal == panel.Main->frmToolChange;
+    panel.Receive({"<Hold:0|MPos:0,0,0|FS:0,0>"});
+    panel.Port->Lose(QStringLiteral("device removed"));
+  });
+  panel.Main->btnRunGCodeClick();
+  panel.Receive({"ok"});  // the first line
+  QCOMPARE(panel.TakeWritten(), QByteArray("G0X1\nG4 P0\n"));
+  panel.Receive({"ok"});  // the planner is empty
+  QCOMPARE(panel.TakeWritten(), QByteArray("?"));
+  panel.Receive({"<Idle|MPos:1,0,0|FS:0,0>"});
+  QVERIFY(prompted);
+  QVERIFY2(panel.Main->lblError->text().contains(QStringLiteral("CONNECTION")),
+           qPrintable(panel.Main->lblError->text()));
+  QVERIFY(!panel.Main->lblError->text().contains(QStringLiteral("TOOLCHANGE")));
+  QCOMPARE(panel.Main->lblStatusSmall->text(), QStringLiteral("Offline"));
+  QCOMPARE(panel.Main->GCodeSender->CurrentTool, panel.Main->GCodeSender->NoTool);
 }
 
 void TestNotices::windowsShowTheirTitle() {

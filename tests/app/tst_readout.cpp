@@ -126,12 +126,13 @@ void TestReadout::machineStates_data() {
                      "+lblZLimit",
                      "-lblDoor",
                      "-lblProbe"};
+  // (A door state opens the hold notice: see the notices' tests.)
   QTest::newRow("work position, door and probe; Y pin never shows")
-      << QStringList{"<Door:1|WPos:10.000,0.000,-5.000|FS:0,0|Pn:YDP>"} << -1
+      << QStringList{"<Idle|WPos:10.000,0.000,-5.000|FS:0,0|Pn:YDP>"} << -1
       << QStringList{"lblXpos=10.000",
                      "lblZPos=-5.000",
                      "lblMPosX=MPos X: 10.000",
-                     "lblStatusSmall=Door:1 (6)",
+                     "lblStatusSmall=Idle (0)",
                      "-lblXLimit",
                      "-lblYLimit",
                      "-lblZLimit",
@@ -158,7 +159,7 @@ void TestReadout::machineStates() {
   TPanelFixture panel;
   panel.Greet();
   if (applyTool >= 0)
-    panel.Main->GCodeSender->ApplyToolOffset(panel.Main->GCodeSender->ToolByNumber(applyTool));
+    panel.Main->GCodeSender->CurrentTool = panel.Main->GCodeSender->ToolByNumber(applyTool);
   panel.Receive(lines);
   for (const QString& item : expected) {
     if (item.startsWith(u'+') || item.startsWith(u'-')) {
@@ -334,10 +335,11 @@ void TestReadout::versionBarFollowsTheLink() {
   // Why, in words, in the operator messages under the progress line.
   QVERIFY(main.GCodeSender->Messages.All().join('\n').contains("/dev/ttyFAKE0: device removed"));
   QVERIFY(!main.lblError->text().isEmpty());
-  // The last values stay readable; the picture says there is no controller.
+  // The last values stay readable; the picture and the corner say there is
+  // no controller (its last state word would be stale).
   QCOMPARE(main.lblXpos->text(), QStringLiteral("1.000"));
   QCOMPARE(main.lblZPos->text(), QStringLiteral("2.000"));
-  QCOMPARE(main.lblStatusSmall->text(), QStringLiteral("Run (1)"));
+  QCOMPARE(main.lblStatusSmall->text(), QStringLiteral("Offline"));
   QVERIFY(main.StatusPicture == NoControllerPicture());
 
   panel.Port->CanOpen = false;

@@ -36,7 +36,12 @@ bool TExploreRig::StartBoard(QString* error) {
   Sim = std::make_unique<TSimPty>(Options);
   TGrblSim& model = Sim->Model();
   model.UseManualClock();
-  model.OnLog = [](const QString&) {};
+  // The log names the line whose "ok" the lost-ok fault dropped.
+  model.OnLog = [this](const QString& text) {
+    static const QString okLost = QStringLiteral("fault: the ok of line ");
+    if (OnOkLost && text.startsWith(okLost))
+      OnOkLost(text.mid(okLost.size()).section(u' ', 0, 0).toLongLong());
+  };
   model.SetSetting(21, 1);  // hard limits: a limit switch raises an alarm
   model.SetSetting(22, 1);  // homing: the board starts locked
   // The board's output is counted while a client listens; the greeting
@@ -66,6 +71,7 @@ bool TExploreRig::Start(QString* error) {
   settings.Port = Options.LinkPath;
   SerialPort = std::make_unique<TWatchedPort>(settings);
   CNC = std::make_unique<TCNC>(SerialPort.get());
+  CNC->WaitForStart();  // as the panel's start-up: nothing is sent before it ends
   Sender.CNC = CNC.get();
   if (!CNC->Connected()) {
     if (error) *error = QStringLiteral("the port %1 did not open").arg(settings.Port);

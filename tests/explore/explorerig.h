@@ -67,6 +67,8 @@ class TExploreRig {
   std::function<void(const QByteArray& bytes)> OnControllerOutput;
   // After every slice of time.
   std::function<void()> OnSlice;
+  // The simulator dropped the "ok" of its line number (the lost-ok fault).
+  std::function<void(qint64 line)> OnOkLost;
   // The wire did not come to rest (a fault of the rig or a hang).
   QString WireFault;
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "cnc.h"
+#include "grblprotocol.h"
 #include "runfromline.h"
 
 QString NoticeName(TNoticeKind kind) {
@@ -25,10 +26,7 @@ TPanelMirror::TPanelMirror(TGCodeSender& sender, TNoticeHost& host) : Sender(sen
 
 void TPanelMirror::Connect() {
   Sender.ConnectLink();
-  Sender.OnSenderStatusChange = [this] {
-    if (OnStatusChange) OnStatusChange();
-    SenderStatusChanged();
-  };
+  Sender.OnSenderStatusChange = [this] { SenderStatusChanged(); };
   Sender.OnToolChangeRequest = [this](const QString& line) { return ToolChangeRequest(line); };
   Sender.OnHomed = [this] {
     if (HomingNotice.Open && !HomingNotice.Answered) {
@@ -36,10 +34,11 @@ void TPanelMirror::Connect() {
       HomingNotice.Accepted = true;
     }
   };
-  Link()->OnConnectionLost = [this](const QString& reason) {
-    Sender.HandleConnectionLost(reason);
-    CloseSendingNotices();
-  };
+  Sender.OnConnectionLost = [this](const QString&) { CloseSendingNotices(); };
+}
+
+void TPanelMirror::Show() {
+  Link()->Start();
 }
 
 bool TPanelMirror::OpenNotice(TNotice& notice) {
@@ -104,13 +103,9 @@ void TPanelMirror::CloseSendingNotices() {
 }
 
 // The G-code view, the tool library and the run-from-here button refuse
-// while a program runs, holds or waits for answers.
+// while a program is on the machine.
 bool TPanelMirror::ProgramBusy() const {
-  if (Sender.IsStreaming()) return true;
-  if (!Link()) return false;
-  for (const TPendingCommand& pending : Link()->PendingCommands)
-    if (!pending.Tag.contains(u'#')) return true;
-  return false;
+  return Sender.ProgramOnMachine();
 }
 
 bool TPanelMirror::Run() {
@@ -121,7 +116,7 @@ bool TPanelMirror::Run() {
 bool TPanelMirror::RunFromLine(qsizetype line) {
   if (line < 0 || line >= Sender.LineCount()) return false;
   if (ProgramBusy() || Sender.Status == gcsHold) return false;
-  if (Link()->State != QLatin1String("Idle")) return false;
+  if (Link()->State != Grbl::Idle) return false;
   const TRunFromLinePlan plan =
       PlanRunFromLine(Sender.Lines, line, Link()->CurrentWorkPos().X, Sender.CurrentTool.get());
   // The question is answered Run at once.
@@ -154,9 +149,7 @@ void TPanelMirror::Home() {
 }
 
 bool TPanelMirror::JogLinesUnanswered() const {
-  for (const TPendingCommand& pending : Link()->PendingCommands)
-    if (pending.Tag == QLatin1String("#jog")) return true;
-  return false;
+  return Sender.CommandPending(QStringLiteral("#jog"));
 }
 
 // The jog panel at 50 % of the stock $25 (500 mm/min): a step every 0.2 s,
@@ -229,11 +222,14 @@ bool TPanelMirror::NothingPending() const {
 }
 
 bool TPanelMirror::RunUnderWay() const {
-  return ProgramBusy() || Sender.Status == gcsHold;
+  return Sender.ProgramOnMachine() || Sender.Status == gcsHold;
 }
 
+// The corner reads "Offline" once the connection is lost, whatever the link
+// last read.
 QString TPanelMirror::ShownState() const {
-  return Link() ? Link()->State : QString();
+  if (!Link() || Link()->ConnectionLost) return QString();
+  return Link()->State;
 }
 
 TWrittenLine TPanelMirror::FactsOfLineJustWritten(const QString& text) const {
@@ -245,7 +241,10 @@ TWrittenLine TPanelMirror::FactsOfLineJustWritten(const QString& text) const {
   if (entry.Command != text) return facts;
   static const QString toolPrefix = QStringLiteral("#tooloffset");
   facts.ProgramLine = !entry.Tag.contains(u'#');
-  facts.Typed = entry.Tag == QLatin1String("#user");
+  // The controller refuses "$X" and "$H" with the door open (error:13): its
+  // answer to the operator's button, as it is to a typed command.
+  facts.Typed = entry.Tag == QLatin1String("#user") || entry.Tag == QLatin1String("#kill alarm") ||
+                entry.Tag == QLatin1String("#home");
   if (entry.Tag.startsWith(toolPrefix)) facts.Tool = entry.Tag.mid(toolPrefix.size());
   return facts;
 }

@@ -16,8 +16,10 @@ class TCNC;
 
 struct TWrittenLine {
   bool ProgramLine = false;  // a line of the program
-  bool Typed = false;        // typed by the operator
-  QString Tool;              // a tool's offset line: the tool
+  // The operator's own command: typed, or the line of the Kill Alarm or
+  // Home button, whose refusal is the controller's answer to the operator.
+  bool Typed = false;
+  QString Tool;  // a tool's offset line: the tool
 };
 
 enum class TNoticeKind { Hold, ToolChange, Reset, ToolOffer, Homing };
@@ -46,6 +48,8 @@ class TPanelMirror {
 
   // Wires the link and the sender as the main screen does.
   void Connect();
+  // The main screen is shown: the link, held since it was made, starts.
+  void Show();
 
   // ---- The operator's touches; false when the screen refused the touch.
   bool Run();
@@ -74,7 +78,6 @@ class TPanelMirror {
   // The state word the corner of the read-out shows.
   QString ShownState() const;
   bool ShowsRun() const { return Sender.Status == gcsRun; }
-  bool ShowsFinished() const { return Sender.Status == gcsFinish; }
   // What the line with this text, written just now, is to the sender.
   TWrittenLine FactsOfLineJustWritten(const QString& text) const;
 
@@ -85,7 +88,6 @@ class TPanelMirror {
   std::function<void(const QString& toolLine)> OnToolPrompt;
   std::function<void()> OnProgramLoaded;
   std::function<void(TNoticeKind kind, bool accepted)> OnNoticeAnswered;
-  std::function<void()> OnStatusChange;
 
  private:
   bool OpenNotice(TNotice& notice);

@@ -82,7 +82,6 @@ void TWalkChecks::ProgramLoaded(const TWalkProgram* program) {
 
 void TWalkChecks::OperatorMayMove() {
   Rest.Armed = false;
-  LastMayMove = Rig.Now();
 }
 
 void TWalkChecks::StopOrReset(const QString& cause) {
@@ -195,9 +194,9 @@ void TWalkChecks::Taken(const QString& line) {
   SettleOffsetLine();
   CheckLineOrder(write);
   TGrblSim& model = Rig.Model();
-  const qint64 number = model.LineCount() + 1;
-  Unanswered.push_back(
-      {write, model.Faults().LoseOkLine == number, model.Faults().ErrorLine == number});
+  // The simulator counts the line before it tells of it.
+  const qint64 number = model.LineCount();
+  Unanswered.push_back({write, number, model.Faults().ErrorLine == number});
   if (!write.Tool.isEmpty()) OffsetLineTaken(write);
 }
 
@@ -237,10 +236,16 @@ void TWalkChecks::ReportedState(const QString& state) {
 // ---- no-refused-line: the controller refuses no line the panel wrote by
 // itself (errors the walk injects, and those of typed commands, aside)
 
+// A lost "ok" leaves no trace on the wire; the simulator names its line.
+void TWalkChecks::OkLost(qint64 number) {
+  for (auto it = Unanswered.begin(); it != Unanswered.end(); ++it) {
+    if (it->Number != number) continue;
+    Unanswered.erase(it);
+    return;
+  }
+}
+
 void TWalkChecks::Answered(bool error, int code) {
-  // A lost "ok" leaves no trace; an error of that line still comes.
-  if (!error)
-    while (!Unanswered.empty() && Unanswered.front().OkLost) Unanswered.pop_front();
   if (Unanswered.empty()) return;
   const TTaken taken = Unanswered.front();
   Unanswered.pop_front();
@@ -417,10 +422,6 @@ void TWalkChecks::RunAskDone(const QString& step) {
 // ---- status-agrees: what the panel shows agrees with the controller
 // within one poll.
 
-void TWalkChecks::StatusChanged() {
-  if (Panel.ShowsFinished()) FinishedAt = Rig.Now();
-}
-
 void TWalkChecks::CheckStatus() {
   const TCNC* link = Rig.Sender.CNC;
   if (!link) return;
@@ -456,15 +457,10 @@ void TWalkChecks::CheckStatus() {
              .arg(now - StateSince)
              .arg(LastReportAt < 0 ? -1 : now - LastReportAt)
              .arg(LastReported));
-  // A finished run with the machine still running its moves.
-  if (Panel.ShowsFinished() && FinishedAt >= 0 && LastMayMove <= FinishedAt &&
-      now - FinishedAt > OnePollMs && Rig.Model().StateText() == QLatin1String("Run") &&
-      Rig.Model().PlannerBlocks() > 0)
-    Fail(WalkInvariant::Status, "finished-moving",
-         QStringLiteral("the panel shows the run finished %1 ms ago while the controller still "
-                        "runs its moves (%2 blocks planned)")
-             .arg(now - FinishedAt)
-             .arg(Rig.Model().PlannerBlocks()));
+  // "Finished" says every line was handed to the link, not that the
+  // machine stands: the last moves run on under it, with the clock, and the
+  // state word shows Run meanwhile. Only a run shown on an idle controller
+  // disagrees.
   // A run shown while the controller stands idle with nothing to do.
   if (Panel.ShowsRun() && ReadySince >= 0 && now - ReadySince > 2 * OnePollMs)
     Fail(WalkInvariant::Status, "run-idle",

@@ -64,7 +64,8 @@ class TWalkChecks {
   void Written(const QByteArray& data);
   void ControllerOutput(const QByteArray& bytes);
   void Taken(const QString& line);
-  void StatusChanged();
+  // The controller dropped the "ok" of the line it counts as number.
+  void OkLost(qint64 number);
   void Slice();
   void AfterStep();
 
@@ -88,7 +89,7 @@ class TWalkChecks {
   };
   struct TTaken {
     TWrite Write;
-    bool OkLost = false;
+    qint64 Number = 0;  // the simulator's count of the line
     bool ErrorInjected = false;
   };
 
@@ -162,8 +163,6 @@ class TWalkChecks {
     bool SendsNothing = false;
   } Ask;
 
-  double FinishedAt = -1;
-  double LastMayMove = -1;
   double LastReportAt = -1;
   QString LastReported;
   double ReadyLinkSince = -1;  // the link answers (connected, greeted)

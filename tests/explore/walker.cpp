@@ -70,6 +70,7 @@ bool TWalker::Start(QString* error) {
     if (OnWire) OnWire(QStringLiteral("%1 < %2").arg(Rig->Now()).arg(Printable(bytes)));
     Checks->ControllerOutput(bytes);
   };
+  Rig->OnOkLost = [this](qint64 line) { Checks->OkLost(line); };
   Rig->OnSlice = [this] {
     Panel->Tick();
     Checks->Slice();
@@ -81,7 +82,6 @@ bool TWalker::Start(QString* error) {
   };
   Panel->Connect();
   Panel->OnToolPrompt = [this](const QString& line) { Checks->ToolPrompt(line); };
-  Panel->OnStatusChange = [this] { Checks->StatusChanged(); };
   Panel->OnProgramLoaded = [this] { Checks->ProgramLoaded(Loaded); };
   Panel->OnNoticeAnswered = [this](TNoticeKind kind, bool accepted) {
     if (kind == TNoticeKind::ToolOffer && accepted && Loaded)
@@ -116,6 +116,7 @@ bool TWalker::Start(QString* error) {
   // The panel starts with a program loaded, as it does with its default one.
   Loaded = FindWalkProgram(QStringLiteral("facing"));
   Panel->Load(ProgramPath(folder, Loaded->Name));
+  Panel->Show();
 
   Rig->Pump();
   for (int i = 0; i < 50 && !(Rig->Link()->Ready && !Rig->Link()->State.isEmpty() &&

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "gcodesender.h"
+#include "gcodewords.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ class TestProgram : public QObject {
     row("lower-case m6 on a tool line", "T3 m06", "T3m06", true, "T3");
     row("other M words stay", "T2 M3 M6 S800", "T2M3M6S800", true, "T2M3S800");
     row("M60 is no M6", "T2 M60", "T2M60", true);
+    row("M6 with a sign and a tab", "T2 M+\t6", "T2M+\t6", true, "T2");
+    row("M6.1 is no M6", "T2 M6.1", "T2M6.1", true);
     row("M6 without a tool word", "M6", "M6", false);
     row("lower-case t", "g0 x1 t2 m6", "g0x1t2m6", false);
     row("tab stays", "G0\tX1 ", "G0\tX1", false);
@@ -78,6 +81,43 @@ class TestProgram : public QObject {
     QCOMPARE(IsToolLine(StripGCodeText(line.Text)), toolLine);
     QCOMPARE(QString::fromStdString(ControllerText(line.Text)), sent);
     QCOMPARE(line.TextString(), text);  // never cleaned in place
+  }
+
+  // The words every reader of the panel sees in a line: the same comments,
+  // dropped characters and numbers as the cleaning above.
+  void wordsAsTheControllerReadsThem_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("words");  // "letter=value ...", or "no words" when unreadable
+    QTest::newRow("words after a comment") << "G1 (cut) X-2.5 Z.5"
+                                           << "G=1 X=-2.5 Z=0.5";
+    QTest::newRow("semicolon ends") << "G4 P1 ; G0 X9"
+                                    << "G=4 P=1";
+    QTest::newRow("small letters and a tab") << "g1\tx+3"
+                                             << "G=1 X=3";
+    QTest::newRow("block delete dropped") << "/G0 X1"
+                                          << "G=0 X=1";
+    QTest::newRow("percent mark") << "%"
+                                  << "";
+    QTest::newRow("letter without a number") << "G1 X"
+                                             << "no words";
+    QTest::newRow("two points") << "X1.2.3"
+                                << "no words";
+    QTest::newRow("stray character") << "G1 X1 #"
+                                     << "no words";
+  }
+  void wordsAsTheControllerReadsThem() {
+    QFETCH(QString, text);
+    QFETCH(QString, words);
+    TGCodeWords read;
+    const QByteArray bytes = text.toLatin1();
+    QStringList found;
+    if (read.Parse({bytes.constData(), size_t(bytes.size())})) {
+      for (size_t i = 0; i < read.Count; ++i)
+        found << QStringLiteral("%1=%2").arg(QChar(read.Words[i].Letter)).arg(read.Words[i].Value);
+    } else {
+      found << QStringLiteral("no words");
+    }
+    QCOMPARE(found.join(u' '), words);
   }
 
   void loadingKeepsEveryPhysicalLine_data() {

@@ -221,7 +221,7 @@ class TestSenderSim : public QObject {
     rig.Sender.OnSenderStatusChange = [&] {
       if (rig.Sender.Status != gcsHold) return;
       ++holdNotices;
-      QTimer::singleShot(100, [&] {
+      QTimer::singleShot(100, &rig.Sender.StatusTimer, [&] {
         stateAtContinue = rig.Sim.Model().StateText();
         rig.Sender.CycleStart();
       });
@@ -254,7 +254,7 @@ class TestSenderSim : public QObject {
     QStringList duringStop;
     rig.CNC->OnError = [&](const QString& tag, const QString& line) {
       rig.Sender.HandleError(tag, line);
-      QTimer::singleShot(0, [&] {
+      QTimer::singleShot(0, &rig.Sender.StatusTimer, [&] {
         rig.Sender.SendUserCommand(QStringLiteral("M61"));
         duringStop << rig.Sender.LastMessage();
       });
@@ -454,9 +454,10 @@ class TestSenderSim : public QObject {
     const QRegularExpressionMatch match = named.match(message);
     QVERIFY2(match.hasMatch(), qPrintable(message));
     const int last = match.captured(1).toInt();
-    // What the simulator took after its reset: lines the message names.
+    // What the simulator took after its reset: lines the message names. The
+    // dwell's "ok" and the greeting come in one read, so as a rule no line
+    // goes out between them.
     const QStringList ran = rig.TakeReceived();
-    QVERIFY(!ran.isEmpty());
     const QStringList cleaned = Cleaned(rig.Sender);
     for (const QString& line : ran) {
       const qsizetype index = cleaned.indexOf(line);
@@ -487,7 +488,8 @@ class TestSenderSim : public QObject {
 
   // The firmware's line buffer holds 79 characters: a line of 79 runs, one
   // of 80 stops the run before it goes out, so the firmware never refuses
-  // it in the middle of a run.
+  // it in the middle of a run; the run ends as after an error, the machine
+  // held and reset where it was, short of the line before.
   void lineLongerThanTheFirmwareTakesStopsTheRun_data() {
     QTest::addColumn<int>("length");
     QTest::newRow("79 characters") << 79;
@@ -508,7 +510,11 @@ class TestSenderSim : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rig.AtRest(), Timeout);
     const QStringList received = rig.TakeReceived();
     QCOMPARE(received.size(), refused ? 1 : 3);
-    QVERIFY(Near(rig.Sim.Model().MachinePos(), {refused ? -1.0 : -3.0, 0, 0}));
+    const double x = rig.Sim.Model().MachinePos()[0];
+    if (refused)
+      QVERIFY2(x >= -1.0 - 1e-9 && x <= 0, qPrintable(QString::number(x)));
+    else
+      QVERIFY(Near(rig.Sim.Model().MachinePos(), {-3.0, 0, 0}));
     for (size_t i = 0; i < size_t(received.size()); ++i)
       QVERIFY(rig.Sender.Lines[i].ResponseIsOk());
     if (refused) {
@@ -602,7 +608,7 @@ class TestSenderSim : public QObject {
     rig.Sender.OnSenderStatusChange = [&] {
       if (rig.Sender.Status != gcsHold) return;
       ++holdNotices;
-      QTimer::singleShot(50, [&, continueRun] {
+      QTimer::singleShot(50, &rig.Sender.StatusTimer, [&, continueRun] {
         if (continueRun)
           rig.Sender.CycleStart();
         else

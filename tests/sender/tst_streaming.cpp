@@ -147,17 +147,13 @@ class TestStreaming : public QObject {
     QCOMPARE(rig.Sender.Lines[3].Response(), QStringLiteral("ok"));
     QVERIFY(rig.Port.Written.isEmpty());
 
-    // An empty line: nothing is sent, the line is passed, the status waits
-    // for the next acknowledgement of any command.
+    // An empty line: nothing is sent, the line is passed, and the sender
+    // stays as it was.
     rig.Sender.CurrentLine = 2;
     rig.Sender.RunFromCurrentLine();
     QVERIFY(rig.Port.Written.isEmpty());
     QCOMPARE(rig.Sender.CurrentLine, 3);
-    QCOMPARE(rig.Sender.Status, gcsRun);
-    rig.Sender.SpindleStop();
-    rig.Ok();
     QCOMPARE(rig.Sender.Status, gcsIdle);
-    QCOMPARE(rig.Port.TakeLines(), QStringList({"M5"}));
   }
 
   // "%" lines (the first and last line of most CAM output) count as empty:
@@ -268,7 +264,7 @@ class TestStreaming : public QObject {
     rig.Ok(2);
     rig.Report("Idle");
     QCOMPARE(rig.Sender.Status, gcsStop);
-    QCOMPARE(rig.Sender.ToolChangeState, tcsAbandoned);
+    QCOMPARE(rig.Sender.ToolChangeState(), tcsAbandoned);
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
     QCOMPARE(rig.Sender.CurrentLine, 1);
     QVERIFY(rig.CNC.PendingCommands.empty());
@@ -304,7 +300,7 @@ class TestStreaming : public QObject {
     QTest::addColumn<bool>("onePlay");
     QTest::addColumn<TGCodeSenderStatus>("statusAfter");
     QTest::newRow("run") << false << gcsFinish;
-    QTest::newRow("one-line play") << true << gcsRun;
+    QTest::newRow("one-line play") << true << gcsIdle;
   }
   void holdDuringToolPrompt() {
     QFETCH(bool, onePlay);
@@ -340,11 +336,11 @@ class TestStreaming : public QObject {
     QCOMPARE(rig.CNC.State, QStringLiteral("Hold:0"));
     QVERIFY(rig.Port.Written.endsWith("~"));
     if (onePlay) {
-      // The tool line itself is not sent by a one-line play, and playing it
-      // again prompts again.
+      // The tool line itself is not sent by a one-line play; it counts as
+      // done.
       QVERIFY(!rig.Port.Written.contains("T2\n"));
       QVERIFY(!rig.Sender.Messages.All().contains(QStringLiteral("GSENDER: TOOLCHANGE COMPLETE")));
-      QCOMPARE(rig.Sender.CurrentLine, 1);
+      QCOMPARE(rig.Sender.CurrentLine, 2);
     } else {
       QVERIFY(rig.Port.Written.endsWith("T2\nG1X5\n~"));
     }
@@ -454,18 +450,19 @@ class TestStreaming : public QObject {
     rig.Sender.RunProgram();
     rig.Ok(2);
     rig.Port.Written.clear();
+    // The "ok" and the greeting come in one read: no line goes out between.
     rig.Port.Receive("ok\r\n\r\nGrbl 1.1h ['$' for help]\r\n");
-    QCOMPARE(rig.Port.TakeLines(), QStringList({"G1X10.106Z-5.000F200.0", "!"}));
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"!"}));
     QCOMPARE(rig.Sender.Status, gcsStop);
     QCOMPARE(rig.Sender.LastMessage(),
-             QStringLiteral("GSENDER: CONTROLLER WAS RESET, RUN STOPPED: LINES 3 TO 6 WERE SENT "
+             QStringLiteral("GSENDER: CONTROLLER WAS RESET, RUN STOPPED: LINES 3 TO 5 WERE SENT "
                             "AFTER LINE 2, THE LAST ONE ANSWERED, AND MAY HAVE RUN; THE MACHINE IS "
                             "HELD AND THE CONTROLLER RESET AGAIN"));
     QVERIFY(rig.CNC.PendingCommands.empty());
     QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);  // the reset dropped the G92 offset
     QCOMPARE(rig.Sender.LineCount(), 20);
-    rig.Ok();  // line 6, run by the reset controller: no entry is left for it
-    QCOMPARE(rig.Sender.Lines[6].Response(), QString());
+    rig.Ok();  // line 5, run by the reset controller: no entry is left for it
+    QCOMPARE(rig.Sender.Lines[5].Response(), QString());
     rig.Report("Hold:0");
     QCOMPARE(rig.Port.Written, QByteArray("\x18"));
     rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
@@ -592,14 +589,14 @@ class TestStreaming : public QObject {
     rig.Report("Hold:0");
     rig.Report("Hold:0");
     QCOMPARE(rig.Port.Written, QByteArray("~"));
-    now += TGCodeSender::ResumeCheckMs;
+    now += TMachineStop::ResumeCheckMs;
     rig.Report("Hold:0");
     QCOMPARE(rig.Port.Written, QByteArray("~~"));
     rig.Report("Hold:0");
-    now += TGCodeSender::ResumeCheckMs;
+    now += TMachineStop::ResumeCheckMs;
     rig.Report("Hold:0");
     QCOMPARE(rig.Port.Written, QByteArray("~~"));
-    QCOMPARE(rig.Sender.Status, gcsHold);  // never hidden for good
+    QTRY_COMPARE(rig.Sender.Status, gcsHold);  // never hidden for good
   }
 
   void resumeThatTakesEndsTheWait() {
@@ -614,7 +611,7 @@ class TestStreaming : public QObject {
     rig.Sender.CycleStart();
     QVERIFY(rig.Port.Written.startsWith("~"));
     rig.Report("Run");
-    now += 10 * TGCodeSender::ResumeCheckMs;
+    now += 10 * TMachineStop::ResumeCheckMs;
     rig.Report("Hold:1");  // a new hold, the operator's
     QCOMPARE(rig.Sender.Status, gcsHold);
   }
@@ -732,17 +729,18 @@ class TestStreaming : public QObject {
     QCOMPARE(cut.Port.Written, QByteArray("G1X10!\x18M5\n"));
   }
 
-  // The tool becomes current only when its G92 line was queued.
+  // The tool becomes current only when its G92 line was queued; none comes
+  // between the lines of a program.
   void toolWhoseOffsetLineIsRefusedIsNotMadeCurrent() {
     TSenderRig rig;
     rig.Sender.Tools = {MakeTool("T1", 1, 0, 1)};
     rig.Load(LongLines(10));
-    rig.Sender.RunProgram();  // the budget is full
+    rig.Sender.RunProgram();
     rig.Sender.ApplyToolAt(0);
     QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);
-    QVERIFY(rig.Sender.LastMessage().startsWith(
-        QStringLiteral("GSENDER: TOOL T1 NOT SET, ITS OFFSET LINE WAS NOT SENT: THE CONTROLLER IS "
-                       "STILL BUSY")));
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: TOOL T1 NOT SET: A PROGRAM IS RUNNING; ITS TOOL LINES CHANGE "
+                            "TOOLS"));
     rig.Port.Lose(QStringLiteral("gone"));
     QVERIFY(!rig.Sender.ApplyToolOffset(rig.Sender.Tools[0]));
     QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);
@@ -792,7 +790,8 @@ class TestStreaming : public QObject {
                             "COMMANDS OF ITS OWN; A RUN STOPS THERE: LINE 1 (BYTE 0xE2 AT COLUMN "
                             "5), LINE 3 (BYTE 0x21 AT COLUMN 6)"));
     rig.Sender.RunProgram();
-    QCOMPARE(rig.Port.Written, QByteArray("G0X1\n"));
+    // What went before may still move: the machine is held (and reset).
+    QCOMPARE(rig.Port.Written, QByteArray("G0X1\n!"));
     QCOMPARE(rig.Sender.Status, gcsStop);
     QCOMPARE(rig.Sender.LastMessage(),
              QStringLiteral("GSENDER: LINE 1 HOLDS BYTE 0xE2, WHICH THE CONTROLLER WOULD TAKE AS "
@@ -823,7 +822,7 @@ class TestStreaming : public QObject {
     QVERIFY(!applied);
     QCOMPARE(rig.Sender.CurrentTool, rig.Sender.NoTool);
     QCOMPARE(rig.Sender.Status, gcsStop);
-    QCOMPARE(rig.Sender.ToolChangeState, tcsAbandoned);
+    QCOMPARE(rig.Sender.ToolChangeState(), tcsAbandoned);
     QVERIFY(rig.CNC.PendingCommands.empty());
     QCOMPARE(rig.Sender.CurrentLine, 1);
   }
@@ -837,7 +836,9 @@ class TestStreaming : public QObject {
         << QByteArray("Hold:1") << tcsWaiting << gcsHold;
     QTest::newRow("hold while prompting") << QByteArray("Hold:0") << tcsPrompting << gcsRun;
     QTest::newRow("Alarm") << QByteArray("Alarm") << tcsPrompting << gcsAlarm;
-    QTest::newRow("Door:1") << QByteArray("Door:1") << tcsNone << gcsRun;
+    QTest::newRow("Door:1, open") << QByteArray("Door:1") << tcsNone << gcsRun;
+    QTest::newRow("Door:0, closed, ready") << QByteArray("Door:0") << tcsNone << gcsHold;
+    QTest::newRow("Door:3, resuming") << QByteArray("Door:3") << tcsNone << gcsRun;
   }
   void controllerStatesDriveHoldAndAlarm() {
     QFETCH(QByteArray, state);
@@ -845,7 +846,7 @@ class TestStreaming : public QObject {
     QFETCH(TGCodeSenderStatus, expected);
     TSenderRig rig;
     rig.Sender.SetStatus(gcsRun);
-    rig.Sender.ToolChangeState = toolState;
+    rig.Sender.ToolChange.SetState(toolState);
     rig.Report(state.constData());
     QCOMPARE(rig.Sender.Status, expected);
   }

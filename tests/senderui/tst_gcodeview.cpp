@@ -240,12 +240,13 @@ void TestGCodeView::refusedDuringRun() {
   if (state == "held") rig.Sender.FeedHold();
   if (state == "tool change") {
     rig.Ok();  // the stream waits at the tool line for the second answer
-    QCOMPARE(rig.Sender.ToolChangeState, tcsWaiting);
+    QCOMPARE(rig.Sender.ToolChangeState(), tcsWaiting);
   }
   if (state == "answers due") {
     rig.Sender.ResumeAndStop();
     // The controller still has a line of the program to answer.
-    rig.CNC.PendingCommands.push_back({QStringLiteral("G1X1.000Z-2.000F100"), QStringLiteral("4")});
+    rig.CNC.PendingCommands.push_back(
+        {QStringLiteral("G1X1.000Z-2.000F100"), QStringLiteral("4"), rig.Sender.Run.Id});
   }
   const QStringList texts = rig.Texts();
   const QByteArray file = [&] {

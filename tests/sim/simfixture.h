@@ -5,6 +5,23 @@
 
 #include "grblsim.h"
 
+inline const QByteArray kGreeting = "\r\nGrbl 1.1h ['$' for help]\r\n";
+
+// The state word of a status report, e.g. "Hold:0".
+inline QByteArray StateOf(const QByteArray& report) {
+  return report.mid(1, report.indexOf('|') - 1);
+}
+
+// The text of one field of a status report, e.g. Field(report, "MPos").
+inline QByteArray Field(const QByteArray& report, const QByteArray& name) {
+  const qsizetype start = report.indexOf("|" + name + ":");
+  if (start < 0) return {};
+  const qsizetype from = start + name.size() + 2;
+  qsizetype end = from;
+  while (end < report.size() && report[end] != '|' && report[end] != '>') ++end;
+  return report.mid(from, end - from);
+}
+
 // The firmware model on a manual clock, with everything it writes collected.
 struct TSimFixture {
   explicit TSimFixture(const TSimBuild& build = {}) : Sim(build) {

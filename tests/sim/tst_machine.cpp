@@ -5,14 +5,6 @@
 
 #include "simfixture.h"
 
-namespace {
-const QByteArray kGreeting = "\r\nGrbl 1.1h ['$' for help]\r\n";
-
-QByteArray StateOf(const QByteArray& report) {
-  return report.mid(1, report.indexOf('|') - 1);
-}
-}  // namespace
-
 class TestSimMachine : public QObject {
   Q_OBJECT
 
@@ -31,7 +23,10 @@ class TestSimMachine : public QObject {
   void overrides_data();
   void overrides();
   void spindleStopOnlyInHold();
-  void hardLimitNeedsReset();
+  void limitAlarmSilentUntilReset_data();
+  void limitAlarmSilentUntilReset();
+  void softLimitStopsBeforeTheAlarm();
+  void limitInputOnlyShowsWithoutHardLimits();
   void homingCycle();
   void faults();
   void doorStopsAndResumes();
@@ -40,25 +35,32 @@ class TestSimMachine : public QObject {
 
 void TestSimMachine::motionTakesSimulatedTime() {
   TSimFixture f;
-  // 10 mm at 300 mm/min: two seconds.
+  // 10 mm at 300 mm/min (5 mm/s, reached in 0.5 s over 1.25 mm at
+  // $120 = 10 mm/s², as long to stop): 0.5 + 7.5/5 + 0.5 = 2.5 s. At 1 s:
+  // 1.25 + 0.5·5 = 3.75 mm, step 937.5, of which 937 are made.
   QCOMPARE(f.Send("G1 X-10 F300\n"), QByteArray("ok\r\n"));
   f.Wait(1000);
   const QByteArray half = f.Status();
-  QVERIFY2(half.startsWith("<Run|MPos:-5.000,0.000,0.000|FS:300,0"), half);
-  f.Wait(1100);
+  QVERIFY2(half.startsWith("<Run|MPos:-3.748,0.000,0.000|FS:300,0"), half);
+  f.Wait(1600);
   QVERIFY(f.Status().startsWith("<Idle|MPos:-10.000,0.000,0.000|FS:0,0"));
-  // Rapids use $110..$112 (500 mm/min); the time factor speeds everything up.
-  // The feed is held to the axis' $110.
-  f.Send("G1 X-11 F5000\n");
-  f.Wait(60);
-  QVERIFY(f.Status().startsWith("<Run|MPos:-10.500,0.000,0.000|FS:500,0"));
-  f.Wait(100);
+  // The feed is held to the axis' $110 (500 mm/min, 8.333 mm/s, reached
+  // in 0.8333 s over 3.472 mm): at 1 s 3.472 + 8.333·0.1667 = 4.861 mm;
+  // 10 mm take 2·0.8333 + 3.056/8.333 = 2.0333 s.
+  f.Send("G1 X-20 F5000\n");
+  f.Wait(1000);
+  QVERIFY(f.Status().startsWith("<Run|MPos:-14.860,0.000,0.000|FS:500,0"));
+  f.Wait(1100);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-20.000,"));
+  // Rapids use $110..$112 too; the time factor speeds everything up. 20 mm:
+  // 2·0.8333 + 13.056/8.333 = 3.2333 s, 323 ms at 10 times; at 100 ms (1 s
+  // simulated) 4.861 mm.
   f.Sim.SetTimeFactor(10);
-  f.Send("G0 X-21\n");
-  f.Wait(60);
-  QVERIFY(f.Status().startsWith("<Run|MPos:-16.000,"));
+  f.Send("G0 X-40\n");
   f.Wait(100);
-  QVERIFY(f.Status().startsWith("<Idle|MPos:-21.000,"));
+  QVERIFY(f.Status().startsWith("<Run|MPos:-24.860,"));
+  f.Wait(250);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-40.000,"));
   // Dwell holds the next line back.
   QCOMPARE(f.Send("G4 P1\n"), QByteArray());
   QCOMPARE(f.Wait(90), QByteArray());
@@ -77,7 +79,10 @@ void TestSimMachine::okWhenBlockEntersPlanner() {
   QCOMPARE(f.Sim.RxBytesUsed(), 8);
   f.Sim.SetSetting(10, 3);
   QVERIFY(f.Status().contains("|Bf:0,120|"));
-  QCOMPARE(f.Wait(1010), QByteArray("ok\r\n"));  // first block done, one more line in
+  // The blocks run straight on at 1 mm/s (reached in 0.1 s over 0.05 mm):
+  // the first is done at 1.05 s and one more line goes in.
+  QCOMPARE(f.Wait(1040), QByteArray());
+  QCOMPARE(f.Wait(20), QByteArray("ok\r\n"));
   QCOMPARE(f.Wait(2000).count("ok"), 1);
   QCOMPARE(f.Sim.RxBytesUsed(), 0);
   QCOMPARE(f.Sim.LinesReceived().size(), 18);
@@ -135,20 +140,26 @@ void TestSimMachine::characterCountingNeverOverflows() {
 
 void TestSimMachine::holdAndResume() {
   TSimFixture f;
-  f.Send("G1 X-20 F300\n");  // 5 mm/s, $120 10 mm/s²: 0.5 s and 1.25 mm to stop, on a step
+  // 5 mm/s, $120 10 mm/s²: at 1 s 1.25 mm accelerating and 2.5 mm at
+  // 5 mm/s; 0.5 s and 1.25 mm to stop, at X-5 (step 1250).
+  f.Send("G1 X-20 F300\n");
   f.Wait(1000);
   f.Send("!");
   QCOMPARE(StateOf(f.Status()), QByteArray("Hold:1"));
   f.Wait(600);
   const QByteArray held = f.Status();
-  QVERIFY2(held.startsWith("<Hold:0|MPos:-6.252,0.000,0.000|FS:0,0"), held);
+  QVERIFY2(held.startsWith("<Hold:0|MPos:-5.000,0.000,0.000|FS:0,0"), held);
   f.Wait(1000);
-  QVERIFY(f.Status().startsWith("<Hold:0|MPos:-6.252,"));
-  // Lines are still taken while holding.
-  QCOMPARE(f.Send("G1 X-21\n"), QByteArray("ok\r\n"));
-  f.Send("~");
+  QVERIFY(f.Status().startsWith("<Hold:0|MPos:-5.000,"));
+  // A line sent while holding waits in the receive buffer until the resume.
+  QCOMPARE(f.Send("G1 X-21\n"), QByteArray());
+  QCOMPARE(f.Send("~"), QByteArray("ok\r\n"));
   QCOMPARE(StateOf(f.Status()), QByteArray("Run"));
-  f.Wait(3100);
+  // From rest, 15 mm and 1 mm straight on: as one 16 mm move, 0.5 + 13.5/5
+  // + 0.5 = 3.7 s.
+  f.Wait(3650);
+  QCOMPARE(StateOf(f.Status()), QByteArray("Run"));
+  f.Wait(100);
   QVERIFY(f.Status().startsWith("<Idle|MPos:-21.000,"));
   // "!" while idle holds at once; "~" during Hold:1 is ignored.
   f.Send("!");
@@ -168,10 +179,11 @@ void TestSimMachine::softResetInMotion() {
   // The M8 waiting for the motion to end returns at the abort: "ok".
   QCOMPARE(f.Send("\x18"),
            QByteArray("ALARM:3\r\nok\r\n" + kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
+  // 1.25 mm to reach 5 mm/s (0.5 s), 0.1 s at it: 1.75 mm (step 437.5).
   const QByteArray report = f.Status();
-  QVERIFY2(report.startsWith("<Alarm|MPos:-3.000,0.000,0.000|FS:0,0|WCO:"), report);
+  QVERIFY2(report.startsWith("<Alarm|MPos:-1.748,0.000,0.000|FS:0,0|WCO:"), report);
   f.Wait(2000);
-  QVERIFY(f.Status().startsWith("<Alarm|MPos:-3.000,"));  // the rest of the program is gone
+  QVERIFY(f.Status().startsWith("<Alarm|MPos:-1.748,"));  // the rest of the program is gone
   QCOMPARE(f.Send("G0 X0\n"), QByteArray("error:9\r\n"));
   // Bytes sent together with the reset belong to the new start.
   QCOMPARE(f.Send("\x18$X\n"), QByteArray(kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"
@@ -188,7 +200,8 @@ void TestSimMachine::softResetInHoldKeepsPosition() {
   // The G92 waits for the motion to end: the abort answers it.
   QCOMPARE(f.Send("\x18"), QByteArray("ok\r\n" + kGreeting));
   const QByteArray report = f.Status();
-  QVERIFY2(report.startsWith("<Idle|MPos:-6.252,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>"),
+  // Held at 3.75 mm (1 s), stopped 1.25 mm further: X-5.
+  QVERIFY2(report.startsWith("<Idle|MPos:-5.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>"),
            report);
   QVERIFY(f.Status().contains("|Ov:100,100,100"));  // overrides back to 100
 }
@@ -235,12 +248,14 @@ void TestSimMachine::softResetAnswersTheLineItAborts() {
 
 void TestSimMachine::programPauseAnsweredOnResume() {
   TSimFixture f;
+  // 1 mm from rest to rest never reaches 5 mm/s: up to √(10·1) = 3.16 mm/s
+  // and down again, 2·√(1/10) = 0.632 s.
   QCOMPARE(f.Send("G1 X-1 F300\nM0\nG1 X-2\n"), QByteArray("ok\r\n"));
-  f.Wait(300);
+  f.Wait(700);
   QCOMPARE(StateOf(f.Status()), QByteArray("Hold:0"));
   QCOMPARE(f.Wait(5000), QByteArray());
   QCOMPARE(f.Send("~"), QByteArray("ok\r\nok\r\n"));
-  f.Wait(200);
+  f.Wait(700);
   QVERIFY(f.Status().startsWith("<Idle|MPos:-2.000,"));
 }
 
@@ -253,16 +268,22 @@ void TestSimMachine::jogCancel() {
   QCOMPARE(f.Send("$$\n").right(4), QByteArray("ok\r\n"));
   f.Send("\x85");
   QCOMPARE(StateOf(f.Status()), QByteArray("Jog"));  // slowing down
-  f.Wait(600);
+  // While the jog is cancelled a line waits in the receive buffer; it is
+  // answered once the machine stands. At 1 s 3.75 mm (0.5 s to reach
+  // 5 mm/s), then 1.25 mm to stop, in 0.5 s.
+  QCOMPARE(f.Send("$G\n"), QByteArray());
+  QCOMPARE(f.Wait(490), QByteArray());
+  QVERIFY(f.Wait(20).endsWith("ok\r\n"));
+  f.Wait(90);
   const QByteArray stopped = f.Status();
-  QVERIFY2(stopped.startsWith("<Idle|MPos:-6.252,"), stopped);  // 1.25 mm to stop
+  QVERIFY2(stopped.startsWith("<Idle|MPos:-5.000,"), stopped);
   f.Wait(3000);
-  QVERIFY(f.Status().startsWith("<Idle|MPos:-6.252,"));  // the queued jog was dropped
-  // The next G-code starts from where the machine stopped.
+  QVERIFY(f.Status().startsWith("<Idle|MPos:-5.000,"));  // the queued jog was dropped
+  // The next G-code starts from where the machine stopped: 1 mm, 0.632 s.
   f.Send("G91 G0 X-1\n");
-  f.Wait(500);
+  f.Wait(700);
   const QByteArray after = f.Status();
-  QVERIFY2(after.startsWith("<Idle|MPos:-7.252,"), after);
+  QVERIFY2(after.startsWith("<Idle|MPos:-6.000,"), after);
 }
 
 void TestSimMachine::overrides_data() {
@@ -306,21 +327,94 @@ void TestSimMachine::spindleStopOnlyInHold() {
   QVERIFY(f.Status().startsWith("<Idle|MPos:0.000,0.000,0.000|FS:0,500|Ov:100,100,100|A:S>"));
 }
 
-void TestSimMachine::hardLimitNeedsReset() {
+// A hard or soft limit: ALARM:1 or 2 and "Reset to continue", then nothing
+// at all until 0x18: no report, no answer, no real-time byte or input acts.
+// The reset answers the line that was being carried out, greets and stays
+// in Alarm; the position is kept.
+void TestSimMachine::limitAlarmSilentUntilReset_data() {
+  QTest::addColumn<QByteArray>("setup");
+  QTest::addColumn<int>("waitMs");       // before the trigger
+  QTest::addColumn<QString>("pins");     // triggered inputs
+  QTest::addColumn<QByteArray>("line");  // or the line that sets it off
+  QTest::addColumn<QByteArray>("alarm");
+  QTest::addColumn<QByteArray>("atReset");  // before the greeting
+  QTest::addColumn<QByteArray>("position");
+
+  const QByteArray hard = "ALARM:1\r\n[MSG:Reset to continue]\r\n";
+  const QByteArray soft = "ALARM:2\r\n[MSG:Reset to continue]\r\n";
+  // 0.5 s and 1.25 mm to reach 5 mm/s, 0.1 s at it: 1.75 mm (step 437.5);
+  // a hard limit stops dead.
+  QTest::newRow("hard limit while moving")
+      << QByteArray("$21=1\nG1 X-20 F300\n") << 600 << QStringLiteral("X") << QByteArray() << hard
+      << QByteArray() << QByteArray("-1.748");
+  // 0.1 s and 0.05 mm to reach 1 mm/s, 0.5 s at it: 0.55 mm (step 137.5);
+  // the 16th line waits for room in the planner.
+  QByteArray full = "$21=1\nF60\n";
+  for (int i = 1; i <= 16; ++i) full += "G1 X-" + QByteArray::number(i) + "\n";
+  QTest::newRow("hard limit while a line waits")
+      << full << 600 << QStringLiteral("Z") << QByteArray() << hard << QByteArray("ok\r\n")
+      << QByteArray("-0.548");
+  QTest::newRow("soft limit at rest")
+      << QByteArray("$22=1\n$20=1\n") << 0 << QString() << QByteArray("G0 X1\n") << soft
+      << QByteArray("ok\r\n") << QByteArray("0.000");
+  // 3.75 mm at 1 s (0.5 s to reach 5 mm/s), then 1.25 mm to stop: X-5.
+  QTest::newRow("soft limit while moving stops first")
+      << QByteArray("$22=1\n$20=1\nG1 X-20 F300\n") << 1000 << QString() << QByteArray("G1 X1\n")
+      << soft << QByteArray("ok\r\n") << QByteArray("-5.000");
+}
+
+void TestSimMachine::limitAlarmSilentUntilReset() {
+  QFETCH(QByteArray, setup);
+  QFETCH(int, waitMs);
+  QFETCH(QString, pins);
+  QFETCH(QByteArray, line);
+  QFETCH(QByteArray, alarm);
+  QFETCH(QByteArray, atReset);
+  QFETCH(QByteArray, position);
   TSimFixture f;
-  f.Send("$21=1\nG1 X-20 F300\n");
-  f.Wait(600);
-  f.Sim.SetPins("X");
-  QCOMPARE(f.Take(), QByteArray("ALARM:1\r\n[MSG:Reset to continue]\r\n"));
-  QCOMPARE(f.Status(), QByteArray());  // silence, even for "?"
-  QCOMPARE(f.Send("$X\n"), QByteArray());
-  QCOMPARE(f.Send("\x18"), QByteArray(kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n"));
-  QVERIFY(f.Status().startsWith("<Alarm|MPos:-3.000,0.000,0.000|FS:0,0|Pn:X|"));
-  // With hard limits off a limit input only shows.
-  TSimFixture g;
-  g.Sim.SetPins("Z");
-  QCOMPARE(g.Take(), QByteArray());
-  QVERIFY(g.Status().startsWith("<Idle|MPos:0.000,0.000,0.000|FS:0,0|Pn:Z|"));
+  f.Send(setup);
+  f.Wait(waitMs);
+  f.Sim.SetPins(pins);
+  f.Sim.Feed(line);
+  QCOMPARE(f.Wait(1000), alarm);
+  const QList<QByteArray> ignored = {"?",    "$X\n", "G0 X-2\n", "~",    "!",    "\x84", "\x85",
+                                     "\x91", "\x9A", "\x9E",     "\xA0", "$$\n", "\n",   "?"};
+  for (const QByteArray& bytes : ignored) QCOMPARE(f.Send(bytes), QByteArray());
+  f.Sim.SetPins(pins + QStringLiteral("XDHS"));
+  QCOMPARE(f.Wait(3000), QByteArray());
+  f.Sim.SetPins(pins);
+  QCOMPARE(f.Send("\x18"), atReset + kGreeting + "[MSG:'$H'|'$X' to unlock]\r\n");
+  const QByteArray report = f.Status();
+  QVERIFY2(report.startsWith("<Alarm|MPos:" + position + ",0.000,0.000|FS:0,0|"), report);
+  QCOMPARE(f.Sim.FeedOverride(), 100);
+  QCOMPARE(f.Sim.Flood(), false);
+  // What came during the silence is gone.
+  QCOMPARE(f.Send("$X\n"), QByteArray("[MSG:Caution: Unlocked]\r\nok\r\n"));
+  f.Wait(3000);
+  QVERIFY(f.Status().startsWith("<Idle|MPos:" + position + ","));
+}
+
+// While the soft-limit stop slows the machine, reports still come; the
+// machine stops where a feed hold would.
+void TestSimMachine::softLimitStopsBeforeTheAlarm() {
+  TSimFixture f;
+  f.Send("$22=1\n$20=1\nG1 X-20 F300\n");
+  f.Wait(1000);
+  QCOMPARE(f.Send("G1 X1\n"), QByteArray());
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:1"));
+  f.Send("~");  // not while it stops
+  f.Wait(200);
+  QCOMPARE(StateOf(f.Status()), QByteArray("Hold:1"));
+  QCOMPARE(f.Wait(400), QByteArray("ALARM:2\r\n[MSG:Reset to continue]\r\n"));
+  QCOMPARE(f.Status(), QByteArray());
+}
+
+// With hard limits off a limit input only shows.
+void TestSimMachine::limitInputOnlyShowsWithoutHardLimits() {
+  TSimFixture f;
+  f.Sim.SetPins("Z");
+  QCOMPARE(f.Take(), QByteArray());
+  QVERIFY(f.Status().startsWith("<Idle|MPos:0.000,0.000,0.000|FS:0,0|Pn:Z|"));
 }
 
 void TestSimMachine::homingCycle() {
@@ -331,9 +425,11 @@ void TestSimMachine::homingCycle() {
   QCOMPARE(f.Status(), QByteArray());  // no report while homing
   QCOMPARE(f.Sim.StateText(), QStringLiteral("Home"));
   QCOMPARE(f.Send("G0 X-1\n"), QByteArray());  // waits in the buffer
-  // $H answered, then the held-back report, then the waiting line.
-  QCOMPARE(f.Wait(2000), QByteArray("ok\r\n<Idle|MPos:-1.000,-1.000,-1.000|FS:0,0|WCO:0.000,0.000,"
-                                    "0.000>\r\nok\r\n"));
+  QCOMPARE(f.Send("!"), QByteArray());         // waits too, and comes to nothing
+  // At the end of the cycle the held-back report, still Home, then $H is
+  // answered, then the waiting line.
+  QCOMPARE(f.Wait(2000), QByteArray("<Home|MPos:-1.000,-1.000,-1.000|FS:0,0|WCO:0.000,0.000,"
+                                    "0.000>\r\nok\r\nok\r\n"));
   f.Wait(100);
   QVERIFY(f.Status().startsWith("<Idle|MPos:-1.000,-1.000,-1.000|"));
   QCOMPARE(f.Send("G1 X-5 F100\n"), QByteArray("ok\r\n"));
@@ -366,6 +462,7 @@ void TestSimMachine::faults() {
 
 void TestSimMachine::doorStopsAndResumes() {
   TSimFixture f;
+  // At 0.6 s 1.75 mm (0.5 s to reach 5 mm/s), 1.25 mm to stop: X-3.
   f.Send("M3 S1000\nG1 X-20 F300\n");
   f.Wait(600);
   f.Sim.SetPins("D");
@@ -373,39 +470,43 @@ void TestSimMachine::doorStopsAndResumes() {
   QCOMPARE(StateOf(f.Status()), QByteArray("Door:2"));
   f.Wait(600);
   const QByteArray open = f.Status();
-  QVERIFY2(open.startsWith("<Door:1|MPos:-4.252,0.000,0.000|FS:0,0|Pn:D"), open);
+  QVERIFY2(open.startsWith("<Door:1|MPos:-3.000,0.000,0.000|FS:0,0|Pn:D"), open);
   f.Send("~");
   QCOMPARE(StateOf(f.Status()), QByteArray("Door:1"));  // ignored while open
   f.Sim.SetPins("");
   QCOMPARE(StateOf(f.Status()), QByteArray("Door:0"));
   f.Send("~");
   QCOMPARE(StateOf(f.Status()), QByteArray("Door:3"));  // spindle spins up
+  // The motion resumes from rest 4 s later: 0.1 s after, ½·10·0.1² =
+  // 0.05 mm at 1 mm/s; the other 17 mm take 0.5 + 14.5/5 + 0.5 = 3.9 s.
   f.Wait(4100);
   const QByteArray resumed = f.Status();
-  QVERIFY2(resumed.startsWith("<Run|MPos:-4.752,0.000,0.000|FS:300,1000"), resumed);
-  f.Wait(3300);
+  QVERIFY2(resumed.startsWith("<Run|MPos:-3.048,0.000,0.000|FS:60,1000"), resumed);
+  f.Wait(3850);
   QVERIFY(f.Status().startsWith("<Idle|MPos:-20.000,"));
 }
 
 void TestSimMachine::probing() {
   TSimFixture f;
+  // 1 mm/s, reached in 0.1 s over 0.05 mm: 0.45 mm at 0.5 s (step 112.5).
   QCOMPARE(f.Send("G38.2 Z-10 F60\n"), QByteArray());  // answered when the cycle ends
   f.Wait(500);
   QCOMPARE(StateOf(f.Status()), QByteArray("Run"));
   f.Sim.SetPins("P");
-  QCOMPARE(f.Take(), QByteArray("[PRB:0.000,0.000,-0.500:1]\r\nok\r\n"));
-  QVERIFY(f.Status().startsWith("<Idle|MPos:0.000,0.000,-0.500|FS:0,0|Pn:P"));
-  QVERIFY(f.Send("$#\n").contains("[PRB:0.000,0.000,-0.500:1]\r\n"));
+  QCOMPARE(f.Take(), QByteArray("[PRB:0.000,0.000,-0.448:1]\r\nok\r\n"));
+  QVERIFY(f.Status().startsWith("<Idle|MPos:0.000,0.000,-0.448|FS:0,0|Pn:P"));
+  QVERIFY(f.Send("$#\n").contains("[PRB:0.000,0.000,-0.448:1]\r\n"));
   QCOMPARE(f.Send("$G\n"), QByteArray("[GC:G38.2 G54 G17 G21 G90 G94 M5 M9 T0 F60 S0]\r\nok\r\n"));
   // Touching at the start.
   QCOMPARE(f.Send("G38.2 Z-1\n"), QByteArray("ALARM:4\r\nok\r\n"));
   QCOMPARE(f.Send("$X\n"), QByteArray("[MSG:Caution: Unlocked]\r\nok\r\n"));
-  // No contact: G38.3 only reports it, G38.2 raises ALARM:5.
+  // No contact: G38.3 only reports it, G38.2 raises ALARM:5. 0.552 mm and
+  // 0.5 mm at 1 mm/s take 0.2 s more than their length: 0.652 s and 0.6 s.
   f.Sim.SetPins("");
   QCOMPARE(f.Send("G38.3 Z-1\n"), QByteArray());
-  QCOMPARE(f.Wait(600), QByteArray("[PRB:0.000,0.000,-1.000:0]\r\nok\r\n"));
+  QCOMPARE(f.Wait(700), QByteArray("[PRB:0.000,0.000,-1.000:0]\r\nok\r\n"));
   f.Send("G38.2 Z-1.5\n");
-  QCOMPARE(f.Wait(600), QByteArray("ALARM:5\r\n[PRB:0.000,0.000,-1.000:0]\r\nok\r\n"));
+  QCOMPARE(f.Wait(700), QByteArray("ALARM:5\r\n[PRB:0.000,0.000,-1.000:0]\r\nok\r\n"));
   QCOMPARE(StateOf(f.Status()), QByteArray("Alarm"));
 }
 

@@ -1,5 +1,9 @@
 // The simulator as a client sees it: a serial port on a pseudo-terminal.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -52,6 +56,9 @@ class TestSimPty : public QObject {
   void softResetInMotionOverTheLine();
   void overflowFromARawBurst();
   void pacingHoldsToTheWireRate();
+  void burstInOneOutputCall();
+  void burstInOneRead_data();
+  void burstInOneRead();
   void dropPortAfterLine();
   void linkFollowsTheSimulator();
   void executableRunsUntilKilled();
@@ -146,6 +153,66 @@ void TestSimPty::pacingHoldsToTheWireRate() {
   const double wireMs = (3 + listing.size()) * 1000.0 / 11520.0;
   QVERIFY2(elapsed >= qint64(wireMs) - 2,
            qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(listing.size()).arg(elapsed)));
+}
+
+// "ok" for a dwell and "error:20" for the line waiting behind it in the
+// receive buffer leave the firmware together: one OnOutput call.
+void TestSimPty::burstInOneOutputCall() {
+  TGrblSim model;
+  QList<QByteArray> calls;
+  model.OnOutput = [&calls](const QByteArray& bytes) { calls << bytes; };
+  model.Feed("G4 P0.2\nM6\n");
+  QVERIFY(calls.isEmpty());
+  QTRY_VERIFY(!calls.isEmpty());
+  QTest::qWait(50);
+  QCOMPARE(calls, QList<QByteArray>{"ok\r\nerror:20\r\n"});
+}
+
+// ... and one write to the pseudo-terminal, so that a client meets them in
+// one read, paced like the wire or not.
+void TestSimPty::burstInOneRead_data() {
+  QTest::addColumn<int>("baud");
+  QTest::newRow("unpaced") << 0;
+  QTest::newRow("115200 baud") << 115200;
+}
+
+void TestSimPty::burstInOneRead() {
+  QFETCH(int, baud);
+  TSimOptions options;
+  options.Baud = baud;
+  TSimPty sim(options);
+  QVERIFY(sim.Start());
+  const int fd =
+      ::open(QFile::encodeName(sim.SlavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  QVERIFY(fd >= 0);
+  termios tio{};
+  ::tcgetattr(fd, &tio);
+  ::cfmakeraw(&tio);
+  ::tcsetattr(fd, TCSANOW, &tio);
+  // The next read that finds anything, while the simulator's loop runs.
+  auto readOnce = [fd] {
+    char buffer[4096];
+    for (QElapsedTimer timer; !timer.isValid() || timer.elapsed() < 10000;) {
+      if (!timer.isValid()) timer.start();
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        return n > 0 ? QByteArray(buffer, n) : QByteArray();
+      }
+      QTest::qWait(1);
+    }
+    return QByteArray();
+  };
+  QByteArray greeting;
+  while (greeting.size() < kGreeting.size()) {
+    const QByteArray piece = readOnce();
+    if (piece.isEmpty()) break;
+    greeting += piece;
+  }
+  QCOMPARE(greeting, kGreeting);
+  QCOMPARE(::write(fd, "G4 P0.2\nM6\n", 11), ssize_t(11));
+  QCOMPARE(readOnce(), QByteArray("ok\r\nerror:20\r\n"));
+  ::close(fd);
 }
 
 void TestSimPty::dropPortAfterLine() {

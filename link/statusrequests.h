@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtGlobal>
+#include <deque>
+
+// Tells which status reports were made after a given moment. The firmware
+// answers each status request with one report, several requests that come
+// together with one; a report made before a request it could not yet have
+// seen may still be on its way when that request goes out. So a report
+// counts as made after a moment only once every request outstanding at that
+// moment could have been answered, and one more report has come.
+class TStatusRequests {
+ public:
+  // A request older than this without a report was merged with another or
+  // lost: it is no longer waited for.
+  static constexpr qint64 AnswerWithinMs = 1000;
+
+  struct TMark {
+    quint64 ReportsBefore = 0;  // reports that may still answer earlier requests
+  };
+
+  void RequestWritten(qint64 now);
+  void ReportReceived(qint64 now);
+  // Everything outstanding is gone (the controller was reset or the line lost).
+  void Forget();
+  // The moment now; a request must still be written after it.
+  TMark Mark(qint64 now);
+  // A report made after the mark has come (the newest report is one).
+  bool ReportAfter(const TMark& mark) const { return Reports > mark.ReportsBefore; }
+  quint64 ReportCount() const { return Reports; }
+
+ private:
+  void DropStale(qint64 now);
+
+  std::deque<qint64> Outstanding;  // write times of unanswered requests, oldest first
+  quint64 Reports = 0;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "statusrequests.h"
+
+class TCNC;
+
+// Stops the machine so that it keeps its position, and resumes a hold.
+//
+// A stop holds ("!") and resets (0x18) only once a status report made after
+// the hold shows it complete ("Hold:0", or at rest behind the door): a
+// state word read before is no evidence, since the machine may have been
+// resumed since. Until the reset's greeting the link writes no line (the
+// reset would drop it).
+//
+// A resume sends "~" in the states the controller takes it in ("Hold:0",
+// "Door:0"), waits through the states on their way there ("Hold:1",
+// "Door:2", "Door:3"), and reports an open door ("Door:1"), where "~" is
+// ignored. Should the hold still be reported a while after "~", it is sent
+// once more; then the hold is given back to the operator.
+class TMachineStop {
+ public:
+  // A resume is checked this long (and a report made after it) after "~".
+  static constexpr qint64 ResumeCheckMs = 600;
+  // A resume waits this long for the hold it is to end.
+  static constexpr qint64 ResumeWaitMs = 3000;
+
+  enum class TResume { Sent, Waiting, DoorOpen, NoLink };
+
+  TMachineStop(TCNC* const& link, const std::function<qint64()>& clock)
+      : Link(link), Clock(clock) {}
+
+  // Holds now and resets once the hold is complete. False when nothing can
+  // reach the machine (no connection).
+  bool Stop();
+  bool Stopping() const { return StopState != TStopState::None; }
+  bool Resetting() const { return StopState == TStopState::Resetting; }
+  TResume Resume();
+  bool Resuming() const { return ResumeState != TResumeState::None; }
+  // The operator holds: nothing resumes that hold by itself.
+  void CancelResume() { ResumeState = TResumeState::None; }
+  // Follows the state of a status report just taken in.
+  void FollowReport();
+  // The controller was reset or the connection lost: nothing awaited comes.
+  void Forget();
+
+  // The hold persists after the resume; the operator decides again.
+  std::function<void()> OnHoldPersists;
+  // The door was opened while a resume waited.
+  std::function<void()> OnDoorOpen;
+
+ private:
+  enum class TStopState { None, Holding, Resetting };
+  enum class TResumeState { None, Waiting, Sent };
+  void FollowStop(const QString& state);
+  void FollowResume(const QString& state);
+  void SendResume();
+
+  TCNC* const& Link;
+  const std::function<qint64()>& Clock;
+  TStopState StopState = TStopState::None;
+  TStatusRequests::TMark HoldMark;
+  TResumeState ResumeState = TResumeState::None;
+  TStatusRequests::TMark ResumeMark;
+  qint64 ResumeSince = 0;
+  int ResumeTries = 0;
+};

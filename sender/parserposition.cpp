@@ -1,0 +1,184 @@
+#include "parserposition.h"
+
+#include <cmath>
+
+#include "gcodewords.h"
+
+namespace {
+
+constexpr double MmPerInch = 25.4;
+
+int AxisOf(char letter) {
+  switch (letter) {
+    case 'X':
+      return 0;
+    case 'Y':
+      return 1;
+    case 'Z':
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+void TParserPosition::Forget() {
+  AxisKnown = {};
+}
+
+void TParserPosition::LineWritten(std::string_view line) {
+  if (StartsWith(line, "$J=") || StartsWith(line, "$j=")) {
+    Jog(line.substr(3));
+  } else if (StartsWith(line, "$")) {
+    // Homing and restoring the offsets move the parser's point; the other
+    // "$" commands leave it.
+    if (StartsWith(line, "$H") || StartsWith(line, "$h") || StartsWith(line, "$RST") ||
+        StartsWith(line, "$rst"))
+      Forget();
+  } else {
+    Line(line);
+  }
+}
+
+// A jog's modes apply to that line only.
+void TParserPosition::Jog(std::string_view text) {
+  TGCodeWords words;
+  if (!words.Parse(text)) {
+    Forget();
+    return;
+  }
+  bool inches = Inches, incremental = Incremental;
+  for (size_t i = 0; i < words.Count; ++i) {
+    if (words.Words[i].Letter != 'G') continue;
+    switch (CodeTenths(words.Words[i].Value)) {
+      case 200:
+        inches = true;
+        break;
+      case 210:
+        inches = false;
+        break;
+      case 900:
+        incremental = false;
+        break;
+      case 910:
+        incremental = true;
+        break;
+      default:  // G53: machine coordinates
+        Forget();
+        return;
+    }
+  }
+  const double unit = inches ? MmPerInch : 1;
+  for (size_t i = 0; i < words.Count; ++i) {
+    const int axis = AxisOf(words.Words[i].Letter);
+    if (axis < 0) continue;
+    const double value = words.Words[i].Value * unit;
+    AxisWork[size_t(axis)] = incremental ? AxisWork[size_t(axis)] + value : value;
+    if (!incremental) AxisKnown[size_t(axis)] = true;
+  }
+}
+
+void TParserPosition::Line(std::string_view text) {
+  TGCodeWords words;
+  if (!words.Parse(text)) {
+    Forget();
+    return;
+  }
+  bool inches = Inches, incremental = Incremental, setOffset = false, programEnd = false;
+  int motion = Motion;
+  for (size_t i = 0; i < words.Count; ++i) {
+    const TGCodeWords::TWord& word = words.Words[i];
+    if (word.Letter == 'M') {
+      const int code = CodeTenths(word.Value);
+      programEnd = programEnd || code == 20 || code == 300;
+      continue;
+    }
+    if (word.Letter != 'G') continue;
+    switch (const int code = CodeTenths(word.Value)) {
+      case 0:
+      case 10:
+      case 20:
+      case 30:
+        motion = code / 10;
+        break;
+      case 800:
+        motion = -1;
+        break;
+      case 200:
+        inches = true;
+        break;
+      case 210:
+        inches = false;
+        break;
+      case 900:
+        incremental = false;
+        break;
+      case 910:
+        incremental = true;
+        break;
+      case 920:
+        setOffset = true;
+        break;
+      case 40:
+      case 281:  // stores the present place, moves nothing
+      case 301:
+      case 170:
+      case 180:
+      case 190:
+      case 400:
+      case 610:
+      case 901:
+      case 911:
+      case 930:
+      case 940:
+        break;
+      default:
+        // A stored place, machine coordinates, probing, offsets set from
+        // the program, another coordinate system, a tool length offset.
+        Forget();
+        Inches = inches;
+        Incremental = incremental;
+        Motion = code >= 382 && code <= 385 ? -1 : motion;
+        return;
+    }
+  }
+  const double unit = inches ? MmPerInch : 1;
+  for (size_t i = 0; i < words.Count; ++i) {
+    const int axis = AxisOf(words.Words[i].Letter);
+    if (axis < 0) continue;
+    const double value = words.Words[i].Value * unit;
+    const size_t a = size_t(axis);
+    if (setOffset) {
+      AxisWork[a] = value;  // the present point takes these coordinates
+      AxisKnown[a] = true;
+    } else if (motion >= 0) {
+      AxisWork[a] = incremental ? AxisWork[a] + value : value;
+      if (!incremental) AxisKnown[a] = true;
+    }
+  }
+  Inches = inches;
+  Incremental = incremental;
+  Motion = motion;
+  if (programEnd) {
+    Incremental = false;
+    Motion = 1;
+  }
+}
+
+TAxisTriple TParserPosition::WorkPosition(const TAxisTriple& reported,
+                                          const TAxisTriple& stepsPerMm) const {
+  const std::array<double, 3> shown{reported.X, reported.Y, reported.Z};
+  const std::array<double, 3> steps{stepsPerMm.X, stepsPerMm.Y, stepsPerMm.Z};
+  std::array<double, 3> result = shown;
+  for (size_t a = 0; a < 3; ++a) {
+    if (!AxisKnown[a]) continue;
+    const double halfStep = steps[a] > 0 ? 0.5 / steps[a] : 0.002;
+    if (std::fabs(AxisWork[a] - shown[a]) <= halfStep + 0.0005 + 1e-9) result[a] = AxisWork[a];
+  }
+  return {result[0], result[1], result[2]};
+}

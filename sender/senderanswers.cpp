@@ -1,0 +1,271 @@
+// How TGCodeSender follows the controller: answers, messages, greetings,
+// status reports and state changes, and the loss of the connection.
+#include <QTimer>
+
+#include "cnc.h"
+#include "gcodesender.h"
+#include "grblprotocol.h"
+#include "mlt.h"
+
+namespace {
+
+bool IsProgramTag(const QString& tag) {
+  return !tag.contains(u'#');
+}
+
+}  // namespace
+
+// ---- Answers
+
+void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
+  // An answer is progress; one that comes for an entry taken as lost
+  // leaves one entry fewer to let go.
+  Watch.AnswerCame();
+  if (!IsProgramTag(tag)) return;
+  const TPendingCommand* entry = CNC ? CNC->AnswerBeingHandled() : nullptr;
+  // A line of the program loaded before this one.
+  if (entry && entry->Run < FirstRunOfProgram) return;
+  if (!entry || entry->Run == Run.Id) Run.LastAnsweredLine = tag;
+  const qsizetype index = FindLine(tag);
+  if (index < 0) return;
+  Lines[size_t(index)].SetResponse(line);
+  if (OnLineAnswered) OnLineAnswered(index);
+}
+
+void TGCodeSender::HandleOk(const QString& tag, const QString& line) {
+  Log.Add(QStringLiteral("%1 (%2)").arg(line, tag));
+  const bool playedLine =
+      Run.SingleLine() && Run.Streaming() && IsProgramTag(tag) && AnswerOfThisRun();
+  RecordResponse(tag, line);
+  if (tag.contains(QLatin1String("#home"))) {
+    if (OnHomed) OnHomed();
+    SetStatus(gcsIdle);
+  }
+  if (tag == QLatin1String(ToolSyncTag)) ToolChange.SyncAnswered();
+  // A one-line play ends with its line's answer.
+  if (playedLine) EndSingleLine(gcsIdle);
+  if (Status == gcsRun) SendNextLines();
+}
+
+void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const TMLT* catalog,
+                                 bool isError) {
+  const bool ofThisRun = AnswerOfThisRun();
+  RecordResponse(tag, line);
+  const QString code = ExtractField(u':', line, 2);
+  const QString text = catalog ? catalog->Lookup(code) : QStringLiteral("<?%1?>").arg(code);
+  // A refused setting write names the setting rather than its tag.
+  const QString setting = CNC ? CNC->SettingOfTag(tag) : QString();
+  const QString message = setting.isEmpty()
+                              ? QStringLiteral("Line %1 - %2 (%3)").arg(tag, line, text)
+                              : QStringLiteral("Setting %1 - %2 (%3)").arg(setting, line, text);
+  Log.Add(message);
+  if (tag == QLatin1String(ToolSyncTag) && !ofThisRun) ToolChange.Forget();
+  const bool runOnMachine = (ofThisRun && Run.Id != 0) || Run.Streaming();
+  if (runOnMachine) {
+    // Later failures of a stopped run's lines follow from the first.
+    if (Run.Stopped()) return;
+    const bool moreOnMachine = !Run.SingleLine() || RunLinesPending();
+    Run.Failed = true;
+    StopRun(message);
+    // The controller would go on with the lines it has buffered: the
+    // machine is held at once and the controller reset when the hold is
+    // complete. An alarm has stopped the machine already.
+    if (isError && moreOnMachine && !StoppingMachine()) StopMachine();
+    return;
+  }
+  // A setting the controller refused changes nothing else.
+  if (setting.isEmpty()) SetStatus(gcsStop);
+  ShowRunEnd(message);
+}
+
+void TGCodeSender::HandleError(const QString& tag, const QString& line) {
+  HandleFailure(tag, line, ErrorCatalog.get(), true);
+}
+
+void TGCodeSender::HandleAlarm(const QString& tag, const QString& line) {
+  HandleFailure(tag, line, AlarmCatalog.get(), false);
+}
+
+// ---- Lines the controller pushes
+
+void TGCodeSender::HandleMessage(const QString& line) {
+  Log.Add(line);
+  QString text = line;
+  text.remove(u'[').remove(u']').replace(QLatin1String("MSG:"), QLatin1String("MESSAGE: "));
+  Messages.Add(text);
+  if (text.contains(QLatin1String("Reset to continue"))) {
+    // After a limit alarm the controller answers nothing until it is reset.
+    const QString alarm = CNC ? CNC->LastAlarm : QString();
+    const QString code = ExtractField(u':', alarm, 2);
+    Watch.WaitForReset(alarm.isEmpty() || !AlarmCatalog
+                           ? alarm
+                           : QStringLiteral("%1 (%2)").arg(alarm, AlarmCatalog->Lookup(code)));
+    SetStatus(gcsReset);
+  }
+}
+
+void TGCodeSender::HandleSent(const QString& text) {
+  if (!ShowState && text.contains(u'?')) return;
+  // The link shows each write with its line feed; the log keeps lines.
+  Log.Add(text.endsWith(u'\n') ? text.chopped(1) : text);
+}
+
+void TGCodeSender::HandleLine(const QString& line) {
+  if (line.contains(QLatin1String("Grbl"))) {
+    // The controller greets after every reset: its G92 offset is gone, and
+    // so is every line it had buffered. A reset that stopped the machine
+    // after a failure was asked for; any other stops a run under way.
+    CurrentTool = NoTool;
+    Parser.Forget();
+    Watch.ResetDone();
+    // A reset the panel did not ask for, in the middle of a run: lines sent
+    // after the controller's last answer may have reached it after the reset
+    // and run without the tool offset. The machine is stopped again at once.
+    bool stopAgain = false;
+    if (!Stopper.Resetting()) {
+      stopAgain = Run.Streaming() && !UnansweredLines().isEmpty() && CNC && CNC->Connected();
+      InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"),
+                   stopAgain
+                       ? QStringLiteral("; THE MACHINE IS HELD AND THE CONTROLLER RESET AGAIN")
+                       : QString());
+    }
+    if (CNC) CNC->PendingCommands.clear();
+    ForgetMachineWaits();
+    if (stopAgain) StopMachine();
+  }
+  if (line.contains(QLatin1String("OPT:"))) ReportLinesWithoutFeature();
+  if (!ShowState && line.contains(u'<') && line.contains(u'>')) return;
+  Log.Add(line);
+}
+
+// ---- Status reports
+
+void TGCodeSender::HandleStatusReport(const QString& report) {
+  Watch.Answered();
+  if (OnStatusUpdate) OnStatusUpdate(report);
+  FollowMachine();
+  Watch.FollowReport(!StoppingMachine() && ToolChange.State() != tcsPrompting);
+}
+
+// What the sender waits for in the controller's reports: the completed
+// hold that allows a reset or a resume, and the machine at rest before a
+// tool offset.
+void TGCodeSender::FollowMachine() {
+  Stopper.FollowReport();
+  if (ToolChange.FollowReport()) ToolChangeSettled();
+}
+
+void TGCodeSender::ToolChangeSettled() {
+  if (ToolChange.Offer) {
+    const TCNCToolPtr tool = ToolChange.Offer;
+    ToolChange.Offer.reset();
+    ToolChange.SyncUsed();
+    if (!Run.Streaming()) SendToolOffset(tool, ToolOffsetCommand(tool.get()));
+    return;
+  }
+  SendNextLines();
+}
+
+bool TGCodeSender::HoldIsNews() const {
+  // A hold caused by the tool-change prompt itself does not count, nor the
+  // hold of a resume or a stop under way.
+  const TToolChangeState tool = ToolChange.State();
+  return (tool == tcsNone || tool == tcsWaiting) && !Stopper.Resuming() && !StoppingMachine();
+}
+
+void TGCodeSender::HandleStateChanged() {
+  if (!CNC) return;
+  const QString& state = CNC->State;
+  if (Grbl::IsHold(state) && HoldIsNews()) SetStatus(gcsHold);
+  // Behind the door the machine waits for "~" once the door is closed
+  // (Door:0), also when nothing ran: that is when the operator can go on.
+  // While the door is open (or the machine parks) Continue could do nothing.
+  if (state == Grbl::DoorClosedReady && HoldIsNews()) RaiseHold();
+  if (state == Grbl::Alarm) SetStatus(gcsAlarm);
+}
+
+// The hold notice opens (again, when the status is gcsHold already).
+void TGCodeSender::RaiseHold() {
+  if (ToolChange.State() == tcsPrompting || StoppingMachine()) return;
+  if (Status != gcsHold) {
+    SetStatus(gcsHold);
+  } else if (OnSenderStatusChange) {
+    OnSenderStatusChange();
+  }
+}
+
+// From the event loop, not from inside the handling that found the hold
+// persisting, so the controller's input keeps flowing.
+void TGCodeSender::ShowHold() {
+  QTimer::singleShot(0, &StatusTimer, [this] { RaiseHold(); });
+}
+
+void TGCodeSender::StopMachine() {
+  Stopper.Stop();
+}
+
+// ---- Interruptions
+
+void TGCodeSender::HandleConnectionLost(const QString& reason) {
+  Log.Add(reason);
+  Messages.Add(reason);  // the link's own words: what failed, on which port
+  Watch.Forget();
+  // Named again when the controller is back: that run is not resumed.
+  if (ProgramOnMachine()) {
+    const QStringList unanswered = UnansweredLines();
+    RunLostAtLine = unanswered.isEmpty() ? QString::number(CurrentLine) : unanswered.first();
+  }
+  InterruptRun(QStringLiteral("GSENDER: CONNECTION TO THE CONTROLLER LOST"));
+  if (CNC) CNC->PendingCommands.clear();
+  ForgetMachineWaits();
+  if (ToolChange.State() == tcsWaiting) ToolChange.SetState(tcsAbandoned);
+  if (Status == gcsHome || Status == gcsRun || Status == gcsHold) SetStatus(gcsStop);
+  if (OnConnectionLost) OnConnectionLost(reason);
+}
+
+void TGCodeSender::HandleWriteFault(const QString&, bool lineCut) {
+  if (Run.Streaming()) {
+    Run.Failed = true;
+    StopRun(QStringLiteral("GSENDER: WRITING TO THE CONTROLLER FAILED, RUN STOPPED AT LINE %1")
+                .arg(CurrentLine));
+  }
+  if (!lineCut || StoppingMachine()) return;
+  // The controller holds the first part of a line and would join it to the
+  // next: only a reset drops it, and a reset keeps the position only in a
+  // completed hold.
+  Messages.Add(QStringLiteral(
+      "GSENDER: A COMMAND WENT OUT ONLY IN PART, THE MACHINE IS HELD AND THE CONTROLLER RESET"));
+  StopMachine();
+}
+
+// Stops a run whose remaining answers will never come. The message names
+// the lines sent after the last one the controller answered: it may have
+// run them.
+void TGCodeSender::InterruptRun(const QString& what, const QString& also) {
+  if (!Run.Streaming() && !RunLinesPending()) return;
+  const QStringList unanswered = UnansweredLines();
+  QString stopped;
+  if (unanswered.isEmpty()) {
+    stopped = QStringLiteral("RUN STOPPED AT LINE %1").arg(CurrentLine);
+  } else {
+    const QString sent =
+        unanswered.size() == 1
+            ? QStringLiteral("LINE %1 WAS SENT").arg(unanswered.first())
+            : QStringLiteral("LINES %1 TO %2 WERE SENT").arg(unanswered.first(), unanswered.last());
+    stopped = Run.LastAnsweredLine.isEmpty()
+                  ? QStringLiteral("RUN STOPPED: %1 AND MAY HAVE RUN, NONE WAS ANSWERED").arg(sent)
+                  : QStringLiteral(
+                        "RUN STOPPED: %1 AFTER LINE %2, THE LAST ONE ANSWERED, AND "
+                        "MAY HAVE RUN")
+                        .arg(sent, Run.LastAnsweredLine);
+  }
+  if (CNC) CNC->PendingCommands.clear();
+  StopRun(QStringLiteral("%1, %2%3").arg(what, stopped, also));
+}
+
+// After a reset or a lost connection nothing that was awaited will come.
+void TGCodeSender::ForgetMachineWaits() {
+  Stopper.Forget();
+  ToolChange.Forget();
+  Watch.LostAnswersLetGo();
+}

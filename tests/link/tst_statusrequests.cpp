@@ -1,0 +1,62 @@
+// Which status reports count as made after a moment.
+#include <QtTest>
+
+#include "statusrequests.h"
+
+class TestStatusRequests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // A report already on its way when the mark is taken answers a request
+  // written before it: only the one after it counts.
+  void reportAnsweringAnEarlierRequestDoesNotCount() {
+    TStatusRequests requests;
+    requests.RequestWritten(0);  // the poll
+    const TStatusRequests::TMark mark = requests.Mark(10);
+    requests.RequestWritten(10);  // the request sent with the mark
+    requests.ReportReceived(12);  // answers the poll
+    QVERIFY(!requests.ReportAfter(mark));
+    requests.ReportReceived(14);
+    QVERIFY(requests.ReportAfter(mark));
+  }
+
+  void withNothingOutstandingTheNextReportCounts() {
+    TStatusRequests requests;
+    requests.RequestWritten(0);
+    requests.ReportReceived(5);
+    const TStatusRequests::TMark mark = requests.Mark(100);
+    QVERIFY(!requests.ReportAfter(mark));
+    requests.RequestWritten(100);
+    requests.ReportReceived(103);
+    QVERIFY(requests.ReportAfter(mark));
+  }
+
+  // Requests the controller merged into one report, or that were lost, are
+  // no longer waited for once they are old.
+  void oldUnansweredRequestsAreNotWaitedFor() {
+    TStatusRequests requests;
+    requests.RequestWritten(0);
+    requests.RequestWritten(1);
+    requests.ReportReceived(3);  // one report for both
+    const qint64 later = 1 + TStatusRequests::AnswerWithinMs + 1;
+    const TStatusRequests::TMark mark = requests.Mark(later);
+    requests.RequestWritten(later);
+    requests.ReportReceived(later + 2);
+    QVERIFY(requests.ReportAfter(mark));
+  }
+
+  // After a reset the controller answers none of the requests it had.
+  void forgetDropsWhatIsOutstanding() {
+    TStatusRequests requests;
+    requests.RequestWritten(0);
+    requests.RequestWritten(1);
+    requests.Forget();
+    const TStatusRequests::TMark mark = requests.Mark(2);
+    requests.RequestWritten(2);
+    requests.ReportReceived(4);
+    QVERIFY(requests.ReportAfter(mark));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestStatusRequests)
+#include "tst_statusrequests.moc"

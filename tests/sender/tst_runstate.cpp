@@ -1,0 +1,334 @@
+// The run state under the real link on a memory port: one-line plays, the
+// stop and resume sequences, the controller's silence by design, tool
+// offsets at rest, and what one read of the port may hold.
+#include <QtTest>
+
+#include "senderrig.h"
+
+Q_DECLARE_METATYPE(TGCodeSenderStatus)
+
+namespace {
+
+TCNCToolPtr MakeTool(const QString& id, double x, double y, double z) {
+  auto tool = std::make_shared<TCNCTool>();
+  tool->ID = id;
+  tool->Name = id + QStringLiteral(" name");
+  tool->Offset = {x, y, z};
+  return tool;
+}
+
+// A sender and its link on one manual clock.
+struct TClockedRig : TSenderRig {
+  qint64 Now = 0;
+  TClockedRig() {
+    Sender.Clock = [this] { return Now; };
+    CNC.Clock = [this] { return Now; };
+  }
+  void Pass(qint64 ms) { Now += ms; }
+  // The status poll, as the timer would tick it, with no answer.
+  void PollQuietly(qint64 ms) {
+    for (qint64 t = 0; t < ms; t += 200) {
+      Pass(200);
+      Sender.PollStatus();
+    }
+  }
+};
+
+}  // namespace
+
+class TestRunState : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // One play of a tool line gives one prompt; after Continue the tool is in
+  // force, the line counts as done and nothing else goes out; the next play
+  // of the same line prompts again.
+  void onePlayOfAToolLinePromptsOnce() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T3", 1, 0, 2)};
+    rig.Load("G0 X1\nT3 M6\nG0 X2\n");
+    int prompts = 0;
+    rig.Sender.OnToolChangeRequest = [&](const QString& line) {
+      ++prompts;
+      rig.CNC.SendRealtime('!');
+      const bool set = rig.Sender.ApplyToolOffset(rig.Sender.ToolByNumber(ToolNumber(line)));
+      rig.Sender.CycleStart();
+      return set;
+    };
+    rig.Sender.SingleStep = true;
+    rig.Sender.CurrentLine = 1;
+    rig.Sender.RunFromCurrentLine();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G4 P0"}));
+    rig.Ok();
+    rig.Port.Written.clear();
+    rig.Report("Idle");
+    QCOMPARE(prompts, 1);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"!G92 X1.000 Y0.000 Z2.000"}));
+    QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T3"));
+    QCOMPARE(rig.Sender.CurrentLine, 2);
+    QCOMPARE(rig.Sender.Status, gcsIdle);
+    QVERIFY(!rig.Sender.Messages.All().contains(QStringLiteral("GSENDER: TOOLCHANGE COMPLETE")));
+    // The prompt's hold is resumed, and nothing else goes out.
+    rig.Report("Hold:0");
+    rig.Ok();
+    rig.Report("Idle");
+    rig.Report("Idle");
+    QCOMPARE(rig.Port.Written, QByteArray("~"));
+    QCOMPARE(prompts, 1);
+    QVERIFY(!rig.Sender.ProgramOnMachine());
+
+    rig.Port.Written.clear();
+    rig.Sender.CurrentLine = 1;
+    rig.Sender.RunFromCurrentLine();
+    rig.Ok();
+    rig.Report("Idle");
+    QCOMPARE(prompts, 2);
+  }
+
+  // A line that sends nothing leaves the sender where it was: Run and the
+  // next play are taken at once.
+  void onePlayOfALineThatSendsNothing_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("comment") << QByteArray("(roughing)");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("percent") << QByteArray("%");
+  }
+  void onePlayOfALineThatSendsNothing() {
+    QFETCH(QByteArray, line);
+    TClockedRig rig;
+    rig.Load("G0 X1\n" + line + "\nG0 X2\n");
+    rig.Sender.SingleStep = true;
+    rig.Sender.CurrentLine = 1;
+    rig.Sender.RunFromCurrentLine();
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Status, gcsIdle);
+    QCOMPARE(rig.Sender.CurrentLine, 2);
+    QVERIFY(!rig.Sender.ProgramOnMachine());
+    rig.Sender.RunFromCurrentLine();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G0X2"}));
+    rig.Ok();
+    rig.Sender.RunProgram();
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+  }
+
+  // A setting the controller refuses, with no program running, names the
+  // setting and changes no status.
+  void refusedSettingWriteStopsNothing() {
+    TSenderRig rig;
+    QTemporaryDir dir;
+    const QString descriptions = dir.filePath(QStringLiteral("settings.txt"));
+    TSenderRig::WriteFile(descriptions, "0|Step pulse time|usec||\n");
+    rig.CNC.LoadSettingDescriptions(descriptions);
+    rig.Port.Receive("$0=10\r\nok\r\n");
+    rig.Sender.SetStatus(gcsFinish);
+    rig.StatusChanges.clear();
+    rig.CNC.WriteSettings();
+    rig.Port.Receive("error:6\r\n");
+    QVERIFY(rig.StatusChanges.isEmpty());
+    QVERIFY(rig.Sender.LastMessage().startsWith(QStringLiteral("Setting $0 Step pulse time")));
+  }
+
+  // After a limit alarm the controller answers nothing until it is reset:
+  // its silence is expected, and the message that ended the run stays
+  // through the reset.
+  void limitAlarmWaitsForAResetInItsOwnWords() {
+    TClockedRig rig;
+    rig.Sender.AlarmCatalog = rig.MakeCatalog("alarms.txt", "Code|Text\n1|Hard limit\n");
+    rig.Load("G1 X-50 F100\nG1 X-60\n");
+    rig.Sender.RunProgram();
+    rig.Port.Receive("ALARM:1\r\n[MSG:Reset to continue]\r\n");
+    const QString ended = rig.Sender.LastMessage();
+    QVERIFY2(ended.startsWith(QStringLiteral("Line 0 - ALARM:1 (Hard limit")), qPrintable(ended));
+    QVERIFY(rig.Sender.WaitsForReset());
+    QCOMPARE(rig.Sender.ResetReason(), QStringLiteral("ALARM:1 (Hard limit)"));
+    QCOMPARE(rig.Sender.Status, gcsReset);
+    rig.PollQuietly(10000);
+    QVERIFY(!rig.Sender.ControllerSilent());
+    for (const QString& message : rig.Sender.Messages.All())
+      QVERIFY2(!message.contains(QStringLiteral("NOT ANSWERING")), qPrintable(message));
+    rig.Sender.SoftReset();
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n");
+    rig.Report("Alarm");
+    QVERIFY(!rig.Sender.WaitsForReset());
+    QCOMPARE(rig.Sender.LastMessage(), ended);
+  }
+
+  // The last report before a limit alarm said Idle; that is stale: nothing
+  // starts until the controller has been reset.
+  void runWaitsForTheResetAfterALimitAlarm() {
+    TClockedRig rig;
+    rig.Load("G1 X-50 F100\n");
+    rig.Port.Receive("ALARM:1\r\n[MSG:Reset to continue]\r\n");
+    QCOMPARE(rig.CNC.State, QStringLiteral("Idle"));
+    rig.Port.Written.clear();
+    rig.Sender.RunProgram();
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Messages.Last(),
+             QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED"));
+  }
+
+  // After "~" a report that still shows Hold:0 may have been made before the
+  // controller acted on it: the stop holds first and resets only on a
+  // completed hold in a report made after that hold.
+  void stopAfterAResumeResetsOnlyOnAFreshCompletedHold() {
+    TClockedRig rig;
+    rig.Load("G1 X10 F100\nG1 X20\nG1 X30\n");
+    rig.Sender.RunProgram();
+    rig.Report("Hold:0");  // held by the operator meanwhile
+    rig.Sender.CycleStart();
+    rig.Sender.PollStatus();  // the poll asks right after the resume
+    rig.Port.Written.clear();
+    rig.Port.Receive("error:20\r\n");
+    QCOMPARE(rig.Port.Written, QByteArray("!"));
+    rig.Report("Hold:0");  // answers the poll: made before the "~" was acted on
+    rig.Sender.PollStatus();
+    rig.Report("Hold:1");
+    rig.Sender.PollStatus();
+    QCOMPARE(rig.Port.Written, QByteArray("!??"));
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("!??\x18"));
+  }
+
+  // One read holding an "ok" and the next line's error: nothing more goes
+  // out after the error.
+  void errorInTheSameReadAsAnOkStopsBeforeAnotherLine() {
+    TSenderRig rig;
+    rig.Load(
+        "G0 X1\nM7\nG0 X2\nG0 X3\nG0 X4\nG0 X5\nG0 X6\nG0 X7\nG0 X8\nG0 X9\n"
+        "G0 X10\nG0 X11\nG0 X12\nG0 X13\nG0 X14\nG0 X15\nG0 X16\nG0 X17\nG0 X18\n");
+    rig.Sender.RunProgram();
+    const QStringList first = rig.Port.TakeLines();
+    QVERIFY(first.size() < rig.Sender.LineCount());
+    rig.Port.Receive("ok\r\nerror:20\r\n");
+    QCOMPARE(rig.Port.Written, QByteArray("!"));
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QVERIFY(rig.Sender.LastMessage().startsWith(QStringLiteral("Line 1 - error:20")));
+  }
+
+  // A build without mist refuses M7: such lines are named as soon as the
+  // build is known, and a run stops before the first.
+  void mistLinesOnABuildWithoutMist() {
+    TSenderRig rig;
+    rig.Load("G0 X1\nM7 (mist)\nG0 X2\n");
+    rig.Port.Receive("[OPT:V,15,128]\r\nok\r\n");
+    QVERIFY2(rig.Sender.Messages.All().contains(
+                 QStringLiteral("GSENDER: 1 LINE ASKS FOR MIST COOLANT (M7), WHICH THIS "
+                                "CONTROLLER LACKS; A RUN STOPS THERE: LINE 1")),
+             qPrintable(rig.Sender.Messages.All().join(u'\n')));
+    rig.Sender.RunProgram();
+    // The line before it may still move the machine: it is stopped.
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G0X1", "!"}));
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: LINE 1 ASKS FOR MIST COOLANT (M7), WHICH THIS CONTROLLER "
+                            "LACKS, RUN STOPPED BEFORE IT"));
+  }
+
+  // A line the controller cannot take ends the run as an error does: what
+  // it already has is held and reset (spindle and coolant go off).
+  void unsendableLineStopsTheMachine() {
+    TClockedRig rig;
+    rig.Load("M3 S500\nG1 X10 F100\nG1 X1" + QByteArray(90, '0') + "\nG0 X0\n");
+    rig.Sender.RunProgram();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"M3S500", "G1X10F100", "!"}));
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QVERIFY(rig.Sender.StoppingMachine());
+    rig.Sender.PollStatus();
+    rig.Port.Written.clear();
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("\x18"));
+    QVERIFY(!rig.Sender.EndTime.isNull());
+  }
+
+  // Outside a run a tool's offsets wait for the machine at rest; while it
+  // jogs or holds they are refused with the reason.
+  void toolOffsetOutsideARunWaitsForRest() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T3", 0, 0, -12.5)};
+    rig.Sender.CurrentTool = MakeTool("T1", 0, 0, -10);
+    rig.Sender.SendUserCommand(QStringLiteral("G1 X-30 Z-5 F60"));
+    rig.Ok();
+    rig.Port.Receive("<Run|MPos:-9.890,0.000,-0.690|FS:60,0>\r\n");
+    rig.Port.Written.clear();
+    QVERIFY(!rig.Sender.ApplyToolOffset(rig.Sender.Tools[0]));
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G4 P0"}));
+    QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T1"));
+    rig.Port.Receive("<Run|MPos:-20.000,0.000,-3.000|FS:60,0>\r\n");
+    rig.Ok();
+    QCOMPARE(rig.Port.Written, QByteArray("?"));
+    rig.Port.Written.clear();
+    rig.Port.Receive("<Idle|MPos:-30.000,0.000,-5.000|FS:0,0>\r\n");
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-30.000 Y0.000 Z-7.500"}));
+    QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T3"));
+  }
+  void toolOffsetRefusedWhileTheMachineJogsOrHolds_data() {
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("jog") << QByteArray("Jog") << "THE MACHINE IS JOGGING";
+    QTest::newRow("hold") << QByteArray("Hold:0") << "THE MACHINE IS HELD";
+    QTest::newRow("door") << QByteArray("Door:1") << "THE MACHINE IS HELD";
+    QTest::newRow("alarm") << QByteArray("Alarm") << "THE CONTROLLER IS IN ALARM";
+  }
+  void toolOffsetRefusedWhileTheMachineJogsOrHolds() {
+    QFETCH(QByteArray, state);
+    QFETCH(QString, why);
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T3", 0, 0, -12.5)};
+    rig.Report(state.constData());
+    rig.Port.Written.clear();
+    QVERIFY(!rig.Sender.ApplyToolOffset(rig.Sender.Tools[0]));
+    QVERIFY(rig.Port.Written.isEmpty());
+    QVERIFY2(
+        rig.Sender.LastMessage().startsWith(QStringLiteral("GSENDER: TOOL T3 NOT SET: ") + why),
+        qPrintable(rig.Sender.LastMessage()));
+    QVERIFY(rig.Sender.CurrentTool->ID.isEmpty());
+  }
+
+  // Behind the door: while it is open (or the machine parks) nothing can
+  // go on and no notice asks; once it is closed (Door:0) the hold notice
+  // opens and Continue sends "~", which the controller takes there. A
+  // Continue given while the door is open tells the operator to close it.
+  void continueBehindTheDoor() {
+    TClockedRig rig;
+    rig.Load("G1 X10 F100\nG1 X20\n");
+    rig.Sender.RunProgram();
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.Report("Door:1");  // opened while held
+    rig.Port.Written.clear();
+    rig.Sender.CycleStart();
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: THE DOOR IS OPEN: CLOSE IT, THEN TOUCH CONTINUE"));
+    QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.StatusChanges.clear();
+    int notices = 0;
+    rig.Sender.OnSenderStatusChange = [&] { notices += rig.Sender.Status == gcsHold; };
+    rig.Report("Door:0");
+    QCOMPARE(notices, 1);  // the notice opens again
+    rig.Sender.CycleStart();
+    QCOMPARE(rig.Port.Written, QByteArray("~"));
+    // Both lines were handed over before the hold.
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+    rig.Report("Door:3");
+    rig.Report("Run");
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+    QCOMPARE(notices, 1);
+  }
+  void doorOpenedWhileRunningAsksOnlyOnceClosed() {
+    TClockedRig rig;
+    rig.Load("G1 X10 F100\nG1 X20\n");
+    rig.Sender.RunProgram();
+    rig.Report("Door:2");
+    rig.Report("Door:1");
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+    rig.Report("Door:0");
+    QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.Port.Written.clear();
+    rig.Sender.CycleStart();
+    QCOMPARE(rig.Port.Written, QByteArray("~"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestRunState)
+#include "tst_runstate.moc"
