@@ -285,6 +285,9 @@ void TCNC::ProcessLine(const QString& line) {
   if (Has(line, QLatin1StringView("ALARM:"))) {
     LastAlarm = line;
     DoAlarm(line);
+    // Every alarm leaves the firmware in Alarm; after a limit alarm no
+    // report says so, as it answers nothing until it is reset.
+    TakeState(QString(Grbl::Alarm));
     return;
   }
   if (Has(line, QLatin1StringView("Grbl"))) {
@@ -426,18 +429,20 @@ void TCNC::ReportProblem(const QString& problem) {
 
 // ---- Status reports ---------------------------------------------------------
 
+void TCNC::TakeState(QStringView state) {
+  if (state == State) return;
+  State = state.toString();
+  if (OnStateShown) OnStateShown();
+  if (OnStateChanged) OnStateChanged();
+}
+
 void TCNC::ParseStatusReport(const QString& line) {
   QString report = line;
   report.remove(u'<');
   report.remove(u'>');
 
   StatusRequests.ReportReceived(Clock());
-  const QStringView state = ExtractFieldView(u'|', report, 1);
-  if (state != State) {
-    State = state.toString();
-    if (OnStateShown) OnStateShown();
-    if (OnStateChanged) OnStateChanged();
-  }
+  TakeState(ExtractFieldView(u'|', report, 1));
 
   // The values of a field "Key:values" (the name before the colon is not used).
   const auto values = [](QStringView field) { return ExtractFieldView(u':', field, 2); };

@@ -211,6 +211,8 @@ class TCNC {
   void DoOk(const QString& line);
   void DoError(const QString& line);
   void DoAlarm(const QString& line);
+  // The controller's state word is now state (events when it changed).
+  void TakeState(QStringView state);
   void FrameReceived(const QByteArray& chunk);
   void HandleReceivedLine(const QString& line);
   void PortLost(const QString& reason);

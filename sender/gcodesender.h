@@ -124,7 +124,8 @@ class TGCodeSender {
   // on the machine, nothing is pending and no stop is being carried out.
   void RunProgram();
   // One-line play (SingleStep) or streaming from CurrentLine. Refused with
-  // a message while a program is on the machine.
+  // a message while a program is on the machine, and while the controller
+  // is in Alarm or waits for a reset (it would refuse or ignore the line).
   void RunFromCurrentLine();
   // Starts the program at plan.Line after the plan's commands, each tagged
   // RestartTag; a tool line among them goes through the tool change. Refused
@@ -225,6 +226,7 @@ class TGCodeSender {
   void SpindleStop();
 
   // ---- Real-time commands
+  // Holds; while the controller homes, which it cannot hold, resets it.
   void FeedHold();
   // Resumes: "~" goes out in a completed hold ("Hold:0") or behind a closed
   // door ("Door:0"), which the controller takes; while it still decelerates
@@ -271,6 +273,7 @@ class TGCodeSender {
   QString ToolOffsetCommand(const TCNCTool* tool) const;
   TSkippedToolLines SkippedToolLines;  // bad lines of the tool file, kept for saving
 
+  static constexpr const char* HomeTag = "#home";
   // Tag of the "G4 P0" that brings the machine to rest before a tool change.
   static constexpr const char* ToolSyncTag = "#toolsync";
   // No status report this long while the poll asks: not answering.
@@ -290,6 +293,9 @@ class TGCodeSender {
   // Adds the message why a run cannot start now and answers true; false
   // when it can.
   bool RefuseRun();
+  // While the controller waits for a reset, adds the message that what
+  // was not done and answers true.
+  bool RefuseWhileWaitingForReset(const QString& what);
   // The one start of every run: status, times, the run record.
   void BeginRun(TSenderRun::TKind kind);
   // The one end of a run by a stop: the status, the end time and the
@@ -334,6 +340,8 @@ class TGCodeSender {
   bool HoldIsNews() const;
   void ToolChangeSettled();
   bool SendToolOffset(const TCNCToolPtr& tool, const QString& command);
+  void ToolOffsetRefused(const QString& tag);
+  void HomingEnded();
   QString RefuseToolOffset(const TCNCTool& tool) const;
   // A text for the operator, also kept in the log.
   void Tell(const QString& text);
@@ -377,6 +385,9 @@ class TGCodeSender {
   QString RunEndMessage;
   // Options were known when the program's lines were last checked.
   bool FeaturesChecked = false;
+  // The tool current before the newest G92 line, in force again should the
+  // controller refuse that line.
+  TCNCToolPtr ToolBeforeOffset;
   // The wall time at Clock() == 0.
   QDateTime ClockEpoch;
 };

@@ -37,10 +37,7 @@ void TGCodeSender::HandleOk(const QString& tag, const QString& line) {
   const bool playedLine =
       Run.SingleLine() && Run.Streaming() && IsProgramTag(tag) && AnswerOfThisRun();
   RecordResponse(tag, line);
-  if (tag.contains(QLatin1String("#home"))) {
-    if (OnHomed) OnHomed();
-    SetStatus(gcsIdle);
-  }
+  if (tag.contains(QLatin1String(HomeTag))) HomingEnded();
   if (tag == QLatin1String(ToolSyncTag)) ToolChange.SyncAnswered();
   // A one-line play ends with its line's answer.
   if (playedLine) EndSingleLine(gcsIdle);
@@ -51,6 +48,7 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
                                  bool isError) {
   const bool ofThisRun = AnswerOfThisRun();
   RecordResponse(tag, line);
+  if (isError) ToolOffsetRefused(tag);
   const QString code = ExtractField(u':', line, 2);
   const QString text = catalog ? catalog->Lookup(code) : QStringLiteral("<?%1?>").arg(code);
   // A refused setting write names the setting rather than its tag.
@@ -80,6 +78,11 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
 
 void TGCodeSender::HandleError(const QString& tag, const QString& line) {
   HandleFailure(tag, line, ErrorCatalog.get(), true);
+}
+
+void TGCodeSender::HomingEnded() {
+  if (OnHomed) OnHomed();
+  SetStatus(gcsIdle);
 }
 
 void TGCodeSender::HandleAlarm(const QString& tag, const QString& line) {

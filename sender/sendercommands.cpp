@@ -16,12 +16,20 @@ bool StateIs(const TCNC* cnc, QLatin1StringView state) {
 
 // ---- Queued commands
 
+// After a limit alarm the firmware ignores every line until it is reset.
+bool TGCodeSender::RefuseWhileWaitingForReset(const QString& what) {
+  if (!WaitsForReset()) return false;
+  Messages.Add(QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, %1").arg(what));
+  return true;
+}
+
 void TGCodeSender::Home() {
   if (!CNC || !(StateIs(CNC, Grbl::Idle) || StateIs(CNC, Grbl::Alarm))) return;
+  if (RefuseWhileWaitingForReset(QStringLiteral("HOMING NOT SENT"))) return;
   OperatorStarts();
   const TGCodeSenderStatus before = Status;
   SetStatus(gcsHome);
-  if (!Queue(QStringLiteral("$H"), QStringLiteral("#home"))) {
+  if (!Queue(QStringLiteral("$H"), QLatin1String(HomeTag))) {
     // No "ok" will end a homing that was never sent; the status poll, which
     // rests while homing, must not stay off.
     SetStatus(before);
@@ -31,6 +39,7 @@ void TGCodeSender::Home() {
 
 void TGCodeSender::KillAlarm() {
   if (!CNC || !StateIs(CNC, Grbl::Alarm)) return;
+  if (RefuseWhileWaitingForReset(QStringLiteral("ALARM NOT KILLED"))) return;
   OperatorStarts();
   Queue(QStringLiteral("$X"), QStringLiteral("#kill alarm"));
 }
@@ -127,6 +136,14 @@ void TGCodeSender::SendManualCommand(const QString& line, const QString& tag) {
 // ---- Real-time commands
 
 void TGCodeSender::FeedHold() {
+  // The firmware ignores a hold while it homes; only a reset stops homing,
+  // and it loses nothing: the position is what homing looks for (the
+  // controller asks for homing again).
+  if (CommandPending(QLatin1String(HomeTag))) {
+    SoftReset();
+    ShowRunEnd(QStringLiteral("GSENDER: HOMING STOPPED BY A RESET, THE CONTROLLER CANNOT HOLD IT"));
+    return;
+  }
   Stopper.CancelResume();  // this hold is the operator's: nothing resumes it by itself
   if (CNC) CNC->SendRealtime(Grbl::FeedHold);
   // A machine being stopped is held already and is reset next.

@@ -114,12 +114,21 @@ bool TGCodeSender::SendToolOffset(const TCNCToolPtr& tool, const QString& comman
   if (command.isEmpty()) return true;
   const quint32 run = ToolChange.State() == tcsPrompting ? Run.Id : 0;
   if (Queue(command, QStringLiteral("#tooloffset") + tool->ID, run)) {
+    ToolBeforeOffset = CurrentTool;
     CurrentTool = tool;
     return true;
   }
   Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET, ITS OFFSET LINE WAS NOT SENT: %2")
                    .arg(tool->ID, RefusalReason(command)));
   return false;
+}
+
+// The controller refused the G92 line: its offsets are those of the tool
+// before. (A G92 goes out only with nothing pending, so it is the only one.)
+void TGCodeSender::ToolOffsetRefused(const QString& tag) {
+  if (!CurrentTool || tag != QStringLiteral("#tooloffset") + CurrentTool->ID) return;
+  CurrentTool = ToolBeforeOffset ? ToolBeforeOffset : NoTool;
+  ToolBeforeOffset.reset();
 }
 
 void TGCodeSender::ApplyToolAt(qsizetype index) {

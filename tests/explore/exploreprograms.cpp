@@ -6,6 +6,10 @@ TWalkLine L(const char* file, const char* wire, int tool = -1) {
   return {QByteArray(file), QString::fromLatin1(wire), tool};
 }
 
+TWalkLine NotOnThisBuild(const char* file, const char* wire) {
+  return {QByteArray(file), QString::fromLatin1(wire), -1, true};
+}
+
 std::vector<TWalkProgram> MakePrograms() {
   std::vector<TWalkProgram> programs;
   // Facing with T1, then turning with T2: tool lines with and without M6,
@@ -33,17 +37,20 @@ std::vector<TWalkProgram> MakePrograms() {
       {QStringLiteral("groove"),
        {L("; GROOVE AND CHAMFER", ""), L("G21 G18 G90", "G21G18G90"),
         L("G0 X-12 Z-3 (START ~ HERE)", "G0X-12Z-3"), L("T3 (FINISHING TOOL)", "T3", 3),
-        L("M3 S1200", "M3S1200"), L("G1 X-10 F120", "G1X-10F120"), L("G4 P1.5", "G4P1.5"),
-        L("G3 X-12 Z-5 R2", "G3X-12Z-5R2"), L("G1 X-14 F200", "G1X-14F200"), L("T4 M06", "T4", 4),
-        L("G0 X-16 Z-6", "G0X-16Z-6"), L("M5 G0 X-20", "M5G0X-20")}});
+        // The new tool's offsets move the work coordinates: the arc below
+        // needs its start point set again.
+        L("M3 S1200", "M3S1200"), L("G0 X-11 Z-3 (APPROACH)", "G0X-11Z-3"),
+        L("G1 X-10 F120", "G1X-10F120"), L("G4 P1.5", "G4P1.5"), L("G3 X-12 Z-5 R2", "G3X-12Z-5R2"),
+        L("G1 X-14 F200", "G1X-14F200"), L("T4 M06", "T4", 4), L("G0 X-16 Z-6", "G0X-16Z-6"),
+        L("M5 G0 X-20", "M5G0X-20")}});
   // One long slow move: the machine runs for 30 s after the last answer.
   programs.push_back(
       {QStringLiteral("slow"),
        {L("G21 G90 (ONE LONG SLOW MOVE)", "G21G90"), L("G1 X-30 Z-5 F60", "G1X-30Z-5F60")}});
   // Mist coolant, which the stock build does not have.
   programs.push_back({QStringLiteral("mist"),
-                      {L("G21 G90", "G21G90"), L("G0 X-4 Z-1", "G0X-4Z-1"), L("M7 (MIST)", "M7"),
-                       L("G1 Z-3 F300", "G1Z-3F300")}});
+                      {L("G21 G90", "G21G90"), L("G0 X-4 Z-1", "G0X-4Z-1"),
+                       NotOnThisBuild("M7 (MIST)", "M7"), L("G1 Z-3 F300", "G1Z-3F300")}});
   // Offers a tool the table does not have.
   programs.push_back(
       {QStringLiteral("spare.T9"), {L("G21 G90", "G21G90"), L("G0 X-2 Z-2", "G0X-2Z-2")}});

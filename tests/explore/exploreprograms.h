@@ -15,6 +15,9 @@ struct TWalkLine {
   QByteArray File;  // the line as the file holds it (Latin-1)
   QString Wire;     // what reaches the controller; empty: nothing is sent
   int Tool = -1;    // the tool number of a tool line, else -1
+  // The stock build lacks what the line asks for (mist): the panel sends
+  // nothing for it, and a run stops before it.
+  bool BuildLacks = false;
 };
 
 struct TWalkProgram {

@@ -103,8 +103,10 @@ void TWalkChecks::RunAsked(bool checkStuck, qsizetype playedLine) {
   Ask.Active = checkStuck;
   Ask.Ready = ReadySince >= 0;
   Ask.ReadyFor = ReadySince >= 0 ? Rig.Now() - ReadySince : 0;
-  Ask.SendsNothing = playedLine >= 0 && Loaded && playedLine < qsizetype(Loaded->Lines.size()) &&
-                     Loaded->Lines[size_t(playedLine)].Wire.isEmpty();
+  if (playedLine >= 0 && Loaded && playedLine < qsizetype(Loaded->Lines.size())) {
+    const TWalkLine& line = Loaded->Lines[size_t(playedLine)];
+    Ask.SendsNothing = line.Wire.isEmpty() || line.BuildLacks;
+  }
 }
 
 void TWalkChecks::ToolPrompt(const QString& line) {

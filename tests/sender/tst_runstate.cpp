@@ -153,18 +153,84 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Sender.LastMessage(), ended);
   }
 
-  // The last report before a limit alarm said Idle; that is stale: nothing
-  // starts until the controller has been reset.
-  void runWaitsForTheResetAfterALimitAlarm() {
+  // The last report before a limit alarm said Idle; that is stale: the
+  // state word shows the alarm, and nothing is sent until the controller has
+  // been reset (it would ignore it).
+  void nothingGoesOutWhileALimitAlarmWaitsForTheReset_data() {
+    QTest::addColumn<QString>("touch");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("run") << "run"
+                         << "GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED";
+    QTest::newRow("play one") << "play"
+                              << "GSENDER: THE CONTROLLER WAITS FOR A RESET, LINE NOT SENT";
+    QTest::newRow("kill alarm") << "kill"
+                                << "GSENDER: THE CONTROLLER WAITS FOR A RESET, ALARM NOT KILLED";
+    QTest::newRow("home") << "home"
+                          << "GSENDER: THE CONTROLLER WAITS FOR A RESET, HOMING NOT SENT";
+  }
+  void nothingGoesOutWhileALimitAlarmWaitsForTheReset() {
+    QFETCH(QString, touch);
+    QFETCH(QString, message);
     TClockedRig rig;
     rig.Load("G1 X-50 F100\n");
     rig.Port.Receive("ALARM:1\r\n[MSG:Reset to continue]\r\n");
-    QCOMPARE(rig.CNC.State, QStringLiteral("Idle"));
+    QCOMPARE(rig.CNC.State, QStringLiteral("Alarm"));
     rig.Port.Written.clear();
-    rig.Sender.RunProgram();
+    if (touch == QLatin1String("run")) {
+      rig.Sender.RunProgram();
+    } else if (touch == QLatin1String("play")) {
+      rig.Sender.SingleStep = true;
+      rig.Sender.CurrentLine = 0;
+      rig.Sender.RunFromCurrentLine();
+    } else if (touch == QLatin1String("kill")) {
+      rig.Sender.KillAlarm();
+    } else {
+      rig.Sender.Home();
+    }
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Messages.Last(), message);
+    QVERIFY(!rig.Sender.ProgramOnMachine());
+    QCOMPARE(rig.Sender.Status, gcsReset);
+  }
+
+  // A locked controller refuses every G-code line: a line played then is
+  // not sent, with the way out; once unlocked, the same play goes out.
+  void onePlayWhileLockedSendsNothing() {
+    TClockedRig rig;
+    rig.Load("M3 S800 M8\n");
+    rig.Report("Alarm");
+    rig.Port.Written.clear();
+    rig.Sender.SingleStep = true;
+    rig.Sender.CurrentLine = 0;
+    rig.Sender.RunFromCurrentLine();
     QVERIFY(rig.Port.Written.isEmpty());
     QCOMPARE(rig.Sender.Messages.Last(),
-             QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED"));
+             QStringLiteral("GSENDER: THE CONTROLLER IS IN ALARM, LINE NOT SENT ('$H'|'$X' TO "
+                            "UNLOCK)"));
+    QVERIFY(!rig.Sender.ProgramOnMachine());
+    rig.Report("Idle");
+    rig.Sender.RunFromCurrentLine();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"M3S800M8"}));
+  }
+
+  // The controller ignores "!" while it homes: the hold (the panel's Stop
+  // button) resets it, which stops the homing; nothing waits for a hold.
+  void holdWhileHomingResets() {
+    TClockedRig rig;
+    rig.Report("Alarm");
+    rig.Sender.Home();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"$H"}));
+    rig.Sender.FeedHold();
+    QCOMPARE(rig.Port.Written, QByteArray("\x18"));
+    QVERIFY(!rig.Sender.StoppingMachine());
+    QVERIFY(!rig.Sender.CommandPending(QStringLiteral("#home")));
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: HOMING STOPPED BY A RESET, THE CONTROLLER CANNOT HOLD IT"));
+    // Polled again: the answers after the reset are the controller's.
+    rig.Port.Written.clear();
+    rig.Sender.PollStatus();
+    QCOMPARE(rig.Port.Written, QByteArray("?"));
   }
 
   // After "~" a report that still shows Hold:0 may have been made before the
@@ -222,6 +288,23 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Sender.LastMessage(),
              QStringLiteral("GSENDER: LINE 1 ASKS FOR MIST COOLANT (M7), WHICH THIS CONTROLLER "
                             "LACKS, RUN STOPPED BEFORE IT"));
+  }
+
+  // A run from a line after an M7 restores mist first: on a build without
+  // mist it does not start, and nothing goes out.
+  void runFromALineAfterMistOnABuildWithoutMist() {
+    TSenderRig rig;
+    rig.Load("G0 X1\nM7 (mist)\nG0 X2\n");
+    rig.Port.Receive("[OPT:V,15,128]\r\nok\r\n");
+    rig.Port.Written.clear();
+    const TRunFromLinePlan plan = PlanRunFromLine(rig.Sender.Lines, 2, 0, nullptr);
+    QVERIFY(plan.Commands().contains(QStringLiteral("M7")));
+    QVERIFY(!rig.Sender.RunFromLine(plan));
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Messages.Last(),
+             QStringLiteral("GSENDER: A RUN FROM LINE 2 STARTS WITH \"M7\", WHICH THIS CONTROLLER "
+                            "CANNOT TAKE, RUN NOT STARTED"));
+    QVERIFY(!rig.Sender.ProgramOnMachine());
   }
 
   // A line the controller cannot take ends the run as an error does: what
@@ -282,6 +365,49 @@ class TestRunState : public QObject {
         rig.Sender.LastMessage().startsWith(QStringLiteral("GSENDER: TOOL T3 NOT SET: ") + why),
         qPrintable(rig.Sender.LastMessage()));
     QVERIFY(rig.Sender.CurrentTool->ID.isEmpty());
+  }
+
+  // The controller answers nothing while it homes, but the poll goes on
+  // asking: a homing whose "ok" went missing ends when the controller has
+  // stood idle after it, as any lost answer does.
+  void homingWhoseOkIsLostEnds() {
+    TClockedRig rig;
+    rig.Report("Alarm");
+    int homed = 0;
+    rig.Sender.OnHomed = [&] { ++homed; };
+    rig.Sender.Home();
+    rig.Port.Written.clear();
+    rig.PollQuietly(10000);  // homing: no report
+    QVERIFY(!rig.Sender.ControllerSilent());
+    QCOMPARE(rig.Port.Written, QByteArray(50, '?'));
+    QCOMPARE(rig.Sender.Status, gcsHome);
+    for (int poll = 0; poll < 20 && rig.Sender.Status == gcsHome; ++poll) {
+      rig.Pass(200);
+      rig.Sender.PollStatus();
+      rig.Report("Idle");
+    }
+    QCOMPARE(homed, 1);
+    QCOMPARE(rig.Sender.Status, gcsIdle);
+    QVERIFY(!rig.Sender.CommandPending(QStringLiteral("#home")));
+  }
+
+  // A G92 line the controller refuses leaves the tool before it in force:
+  // the next tool's offsets are worked out from that one.
+  void refusedToolOffsetLeavesTheToolBefore() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, -2), MakeTool("T4", 2, 0, -15),
+                        MakeTool("T2", 0.5, 0, -12)};
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.000 Y0.000 Z-2.000"}));
+    rig.Ok();
+    rig.Report("Idle");
+    rig.Sender.ApplyToolAt(1);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.000 Y0.000 Z-13.000"}));
+    rig.Port.Receive("error:20\r\n");
+    QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T1"));
+    rig.Report("Idle");
+    rig.Sender.ApplyToolAt(2);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-0.500 Y0.000 Z-10.000"}));
   }
 
   // Behind the door: while it is open (or the machine parks) nothing can

@@ -69,9 +69,7 @@ struct TPanelSide {
     file.close();
     Sender.LoadProgram(file.fileName());
   }
-  int Count(const QString& part) const {
-    return int(Sender.Messages.All().filter(part).size());
-  }
+  int Count(const QString& part) const { return int(Sender.Messages.All().filter(part).size()); }
 
   QTemporaryDir Dir;
   std::unique_ptr<TSerialComPort> Port;
@@ -129,8 +127,8 @@ class TestSenderSimProcess : public QObject {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("sim.tty"));
     auto first = std::make_unique<TSimProcess>();
-    QVERIFY(first->Start({QStringLiteral("--link"), link, QStringLiteral("--time-factor"),
-                          QStringLiteral("2")}));
+    QVERIFY(first->Start(
+        {QStringLiteral("--link"), link, QStringLiteral("--time-factor"), QStringLiteral("2")}));
     TPanelSide panel(link);
     QTRY_VERIFY_WITH_TIMEOUT(panel.Ready(), Timeout);
     panel.Load(Moves(300));
@@ -139,14 +137,14 @@ class TestSenderSimProcess : public QObject {
     first->Signal(SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(panel.CNC->ConnectionLost, Timeout);
     QCOMPARE(panel.Sender.Status, gcsStop);
-    QCOMPARE(panel.Count(QStringLiteral("Connection to the controller lost: %1: device removed")
-                             .arg(link)),
+    QCOMPARE(panel.Count(
+                 QStringLiteral("Connection to the controller lost: %1: device removed").arg(link)),
              1);
     first.reset();
 
     TSimProcess second;
-    QVERIFY(second.Start({QStringLiteral("--link"), link, QStringLiteral("--time-factor"),
-                          QStringLiteral("100")}));
+    QVERIFY(second.Start(
+        {QStringLiteral("--link"), link, QStringLiteral("--time-factor"), QStringLiteral("100")}));
     QTRY_COMPARE_WITH_TIMEOUT(
         panel.Count(
             QStringLiteral("GSENDER: CONTROLLER BACK ON %1, THE RUN STOPPED AT LINE").arg(link)),
