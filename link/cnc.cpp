@@ -123,6 +123,7 @@ void TCNC::SendRealtime(const QByteArray& command) {
   if (command == QByteArray(1, Grbl::StatusRequest)) StatusRequests.RequestWritten(Clock());
   if (first == quint8(Grbl::SoftReset)) {
     HeldUntilGreeting = true;
+    ReportsBeforeReset();
     DropSettingWrites(QStringLiteral("the controller is being reset"));
   }
   if (OnSent) OnSent(shown + u'\n');
@@ -293,6 +294,7 @@ void TCNC::ProcessLine(const QString& line) {
   if (Has(line, QLatin1StringView("Grbl"))) {
     // The controller (re)started: its buffers are empty.
     StatusRequests.Forget();
+    ReportsBeforeReset();
     LastAlarm.clear();
     HeldUntilGreeting = false;
     LineCut = false;
@@ -344,6 +346,12 @@ void TCNC::DoAlarm(const QString& line) {
   AnsweredEntry = PendingCommands.front();
   RaiseAnswer(OnAlarm, line);
   AnswerTaken();
+}
+
+// A reset clears the G92 and tool length offsets: a report made before it
+// tells nothing of the machine after it.
+void TCNC::ReportsBeforeReset() {
+  ReportsAtLastAnswer = StatusRequests.ReportCount();
 }
 
 void TCNC::TakeAnswered() {

@@ -213,7 +213,8 @@ class TGCodeSender {
   // and above and 0x18, which it takes as real-time commands).
   void SendUserCommand(const QString& text);
   // "$J=G91 G21 <axisWords> F<feed>" in mm and mm/min; true when handed to
-  // the link (state Idle or Jog, a finite feed of 0 or more, budget room).
+  // the link (state Idle or Jog, no program on the machine, a finite feed of
+  // 0 or more, budget room).
   bool Jog(const QString& axisWords, double feed);
   void CoolantOff();
   void FloodOn();

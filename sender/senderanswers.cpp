@@ -171,9 +171,10 @@ void TGCodeSender::ToolChangeSettled() {
 
 bool TGCodeSender::HoldIsNews() const {
   // A hold caused by the tool-change prompt itself does not count, nor the
-  // hold of a resume or a stop under way.
+  // hold of a resume or a stop under way. An abandoned change is over: a
+  // hold or the door after it (until the next run) is the operator's.
   const TToolChangeState tool = ToolChange.State();
-  return (tool == tcsNone || tool == tcsWaiting) && !Stopper.Resuming() && !StoppingMachine();
+  return tool != tcsPrompting && tool != tcsConfirmed && !Stopper.Resuming() && !StoppingMachine();
 }
 
 void TGCodeSender::HandleStateChanged() {

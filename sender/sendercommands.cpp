@@ -84,6 +84,9 @@ QString TGCodeSender::RefusalReason(const QString& command) const {
 // (G20) must not turn a 0.1 mm step into 0.1 inch.
 bool TGCodeSender::Jog(const QString& axisWords, double feed) {
   if (!CNC || !(StateIs(CNC, Grbl::Idle) || StateIs(CNC, Grbl::Jog))) return false;
+  // The controller reports Idle during a program's dwell: a jog line would
+  // go in between the program's lines.
+  if (ProgramOnMachine()) return false;
   if (!std::isfinite(feed) || feed < 0) return false;
   OperatorStarts();
   return Queue(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),

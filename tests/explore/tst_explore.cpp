@@ -32,8 +32,8 @@ class TestExplore : public QObject {
     QCOMPARE(result.StepsDone, StepsPerSeed);
   }
 
-  // Walks the exploration shrank its failures to, and three written by hand
-  // (marked so); each names what it found.
+  // Walks the exploration shrank its failures to, and a few written or
+  // shortened by hand (marked so); each names what it found.
   void foundCases_data() {
     QTest::addColumn<QString>("steps");
     QTest::newRow("unlocked and waiting") << QStringLiteral("Kill Alarm; Advance 500");
@@ -72,6 +72,33 @@ class TestExplore : public QObject {
     QTest::newRow("continue after the door") << QStringLiteral(
         "Kill Alarm; Load slow; Advance 300; Run; Advance 300; Hold; Advance 1000; Door "
         "open; Door close; Advance 1000; Continue; Advance 4000");
+    QTest::newRow("limit alarm during a jog")
+        << QStringLiteral("Kill Alarm; Jog Z+ 1 200; Limit; Advance 370");
+    QTest::newRow("tool line played while locked") << QStringLiteral("Play 3");
+    QTest::newRow("kill alarm with the door open") << QStringLiteral("Door open; Kill Alarm");
+    QTest::newRow("an error after a lost ok") << QStringLiteral(
+        "Lose ok; Soft Reset; Kill Alarm; Door open; Lose ok; Type M7; "
+        "Advance 1500; Door close; Advance 5000; Continue");
+    QTest::newRow("refused tool offset")
+        << QStringLiteral("Kill Alarm; Advance 200; Error next; Select T4; Select T2");
+    QTest::newRow("homing whose ok is lost")
+        << QStringLiteral("Lose ok; Home; Advance 3000; Advance 5000; Advance 750");
+    QTest::newRow("run from a line after mist")
+        << QStringLiteral("Kill Alarm; Load mist; Advance 200; Run from 3");
+    QTest::newRow("mist line played")
+        << QStringLiteral("Load mist; Kill Alarm; Jog X+ 0.01 100; Advance 200; Play 2");
+    QTest::newRow("tool selected right after a reset")
+        << QStringLiteral("Kill Alarm; Advance 300; Select T5; Advance 120; Soft Reset; Select T5");
+    QTest::newRow("stop while the door restores") << QStringLiteral(
+        "Kill Alarm; Advance 300; Run; Continue; Advance 150; Door open; Advance 60; Door close; "
+        "Advance 500; Continue; Hold; Stop; Advance 3000");
+    // Shortened by hand from a longer shrunk walk.
+    QTest::newRow("door after a tool change the lost connection abandoned") << QStringLiteral(
+        "Kill Alarm; Load groove; Advance 300; Run; Advance 1000; Port loss; Port back; Advance "
+        "1500; Kill Alarm; Door open; Door close; Advance 3700");
+    QTest::newRow("jog during a program's dwell") << QStringLiteral(
+        "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
+        "7500; Jog Z+ 1 200; Advance 3000");
   }
   void foundCases() {
     QFETCH(QString, steps);

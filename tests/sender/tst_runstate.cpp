@@ -255,6 +255,42 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.Written, QByteArray("!??\x18"));
   }
 
+  // While the door restores (Door:3) the firmware ignores a hold and then
+  // moves on by itself. Without parking the axes stand meanwhile: the stop
+  // resets at once. Should the machine be found moving after the hold all
+  // the same, it is held again.
+  void stopWhileTheDoorRestores_data() {
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QByteArray>("afterRestore");
+    QTest::newRow("stock build: reset at once") << QByteArray("[OPT:V,15,128]") << QByteArray();
+    QTest::newRow("parking: held again when it moves on")
+        << QByteArray("[OPT:VP,15,128]") << QByteArray("!");
+  }
+  void stopWhileTheDoorRestores() {
+    QFETCH(QByteArray, options);
+    QFETCH(QByteArray, afterRestore);
+    TClockedRig rig;
+    rig.Port.Receive(options + "\r\nok\r\n");
+    rig.Load("G1 X10 F100\nG1 X20\n");
+    rig.Sender.RunProgram();
+    rig.Report("Door:3");
+    rig.Port.Written.clear();
+    rig.Sender.StopAfterHold();
+    rig.Sender.PollStatus();
+    rig.Report("Door:3");
+    if (afterRestore.isEmpty()) {
+      QCOMPARE(rig.Port.Written, QByteArray("!?\x18"));
+      return;
+    }
+    QCOMPARE(rig.Port.Written, QByteArray("!?"));
+    rig.Sender.PollStatus();
+    rig.Report("Run");
+    QCOMPARE(rig.Port.Written, QByteArray("!??!"));
+    rig.Sender.PollStatus();
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("!??!?\x18"));
+  }
+
   // One read holding an "ok" and the next line's error: nothing more goes
   // out after the error.
   void errorInTheSameReadAsAnOkStopsBeforeAnotherLine() {
@@ -391,6 +427,21 @@ class TestRunState : public QObject {
     QVERIFY(!rig.Sender.CommandPending(QStringLiteral("#home")));
   }
 
+  // During a program's dwell the controller reports Idle: a jog then would
+  // go in between the program's lines.
+  void noJogWhileAProgramDwells() {
+    TClockedRig rig;
+    rig.Load("G4 P2\nG0 X5\n");
+    rig.Sender.RunProgram();
+    rig.Report("Idle");
+    rig.Port.Written.clear();
+    QVERIFY(!rig.Sender.Jog(QStringLiteral("Z+1.000"), 250));
+    QVERIFY(rig.Port.Written.isEmpty());
+    rig.Ok(2);
+    rig.Report("Idle");
+    QVERIFY(rig.Sender.Jog(QStringLiteral("Z+1.000"), 250));
+  }
+
   // A G92 line the controller refuses leaves the tool before it in force:
   // the next tool's offsets are worked out from that one.
   void refusedToolOffsetLeavesTheToolBefore() {
@@ -408,6 +459,26 @@ class TestRunState : public QObject {
     rig.Report("Idle");
     rig.Sender.ApplyToolAt(2);
     QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-0.500 Y0.000 Z-10.000"}));
+  }
+
+  // A reset clears the G92 offset: a tool chosen right after it waits for
+  // a report made after the reset, which shows the offset gone.
+  void toolAfterAResetWaitsForAFreshReport() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T5", 0.5, 0, -10.3)};
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.500 Y0.000 Z-10.300"}));
+    rig.Ok();
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:-0.500,0.000,10.300>\r\n");
+    rig.Sender.SoftReset();
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    rig.Port.Written.clear();
+    QVERIFY(!rig.Sender.ApplyToolOffset(rig.Sender.Tools[0]));
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G4 P0"}));
+    rig.Ok();
+    rig.Port.Written.clear();
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.500 Y0.000 Z-10.300"}));
   }
 
   // Behind the door: while it is open (or the machine parks) nothing can
