@@ -162,9 +162,16 @@ void TGCodeSender::ToolChangeSettled() {
   if (ToolChange.Offer) {
     const TCNCToolPtr tool = ToolChange.Offer;
     ToolChange.Offer.reset();
-    ToolChange.SyncUsed();
-    if (!Run.Streaming()) SendToolOffset(tool, ToolOffsetCommand(tool.get()));
-    return;
+    if (!Run.Streaming()) {
+      ToolChange.SyncUsed();
+      SendToolOffset(tool, ToolOffsetCommand(tool.get()));
+      return;
+    }
+    // A one-line play started meanwhile: the rest is its own, and its tool
+    // line changes the tool.
+    Messages.Add(QStringLiteral(
+                     "GSENDER: TOOL %1 NOT SET: A PROGRAM IS RUNNING; ITS TOOL LINES CHANGE TOOLS")
+                     .arg(tool->ID));
   }
   SendNextLines();
 }

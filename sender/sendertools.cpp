@@ -63,6 +63,9 @@ QString TGCodeSender::ToolOffsetCommand(const TCNCTool* tool) const {
 }
 
 bool TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
+  // The newest choice counts: a tool still waiting for rest gives way, also
+  // to one the table lacks.
+  if (ToolChange.State() != tcsPrompting) ToolChange.Offer.reset();
   if (!tool || tool->ID.isEmpty() || !CNC) return false;
   if (ToolOffsetCommand(tool.get()).isEmpty()) return true;  // in force already
   // The prompt of a tool change opens only with the machine at rest, and

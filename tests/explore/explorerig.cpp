@@ -72,12 +72,18 @@ bool TExploreRig::Start(QString* error) {
   SerialPort = std::make_unique<TWatchedPort>(settings);
   CNC = std::make_unique<TCNC>(SerialPort.get());
   CNC->WaitForStart();  // as the panel's start-up: nothing is sent before it ends
+  CNC->Clock = [this] { return qint64(NowMs); };  // how old a status request is
   Sender.CNC = CNC.get();
   if (!CNC->Connected()) {
     if (error) *error = QStringLiteral("the port %1 did not open").arg(settings.Port);
     return false;
   }
   return true;
+}
+
+qint64 TExploreRig::WrittenAndFed() const {
+  if (!BoardPresent() || !Sim->ClientConnected() || !SerialPort) return -1;
+  return WrittenBase + Sim->Model().BytesFed() - FedBase;
 }
 
 bool TExploreRig::Quiet() const {

@@ -47,6 +47,9 @@ class TExploreRig {
   // Turns the event loop until every byte written has reached the other side.
   void Pump();
   double Now() const { return NowMs; }
+  // The port's count of bytes written (TWatchedPort::Written) up to which the
+  // board has received them; -1 when no board listens.
+  qint64 WrittenAndFed() const;
 
   TGrblSim& Model() { return Sim->Model(); }
   bool BoardPresent() const { return Sim && !Sim->Dropped(); }

@@ -96,6 +96,20 @@ class TestExplore : public QObject {
     QTest::newRow("door after a tool change the lost connection abandoned") << QStringLiteral(
         "Kill Alarm; Load groove; Advance 300; Run; Advance 1000; Port loss; Port back; Advance "
         "1500; Kill Alarm; Door open; Door close; Advance 3700");
+    QTest::newRow("a line played after a reset dropped the same line") << QStringLiteral(
+        "Kill Alarm; Advance 250; Load groove; Lose ok; Run from 2; Advance 5000; "
+        "Continue; Controller reset; Continue; Play 8");
+    QTest::newRow("run from a line after a move between two motor steps") << QStringLiteral(
+        "Kill Alarm; Type G0 X-0.01; Advance 200; Run from 3; Continue; Advance 250");
+    QTest::newRow("tool line played while a chosen tool waits for rest") << QStringLiteral(
+        "Kill Alarm; Advance 250; Play 5; Select T1; Play 3; Advance 3000; Advance "
+        "100; Advance 200; Advance 800");
+    QTest::newRow("tool offered at load while a chosen tool waits for rest") << QStringLiteral(
+        "Kill Alarm; Advance 250; Play 13; Select T5; Advance 1500; Load spare.T9; "
+        "Continue; Advance 2000");
+    QTest::newRow("stop after homing") << QStringLiteral(
+        "Home; Advance 2000; Advance 1500; Advance 5000; Type G0 X-0.01; Hold; Stop; "
+        "Advance 3000");
     QTest::newRow("jog during a program's dwell") << QStringLiteral(
         "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
         "7500; Jog Z+ 1 200; Advance 3000");

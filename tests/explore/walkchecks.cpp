@@ -164,6 +164,7 @@ void TWalkChecks::Written(const QByteArray& data) {
   write.Typed = facts.Typed;
   write.Tool = facts.Tool;
   write.ShownState = Panel.ShownState();
+  write.End = Rig.Port()->Written;
   if (facts.ProgramLine) {
     write.Line = Loaded ? Loaded->LineOfWire(write.Text) : -1;
     if (write.Line < 0)
@@ -224,6 +225,9 @@ void TWalkChecks::ControllerOutput(const QByteArray& bytes) {
     } else if (line.startsWith("Grbl ")) {
       greeted = true;
       Unanswered.clear();  // what the controller was doing is dropped
+      // So are the lines waiting in its receive buffer.
+      const qint64 fed = Rig.WrittenAndFed();
+      while (!Unread.empty() && Unread.front().End <= fed) Unread.pop_front();
       ControllerWasReset();
     }
   }

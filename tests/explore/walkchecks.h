@@ -86,6 +86,7 @@ class TWalkChecks {
     QString Tool;         // a tool's G92 line: the tool
     bool Typed = false;
     QString ShownState;  // the state the panel showed when it wrote the line
+    qint64 End = 0;      // the port's count of bytes written, after this line
   };
   struct TTaken {
     TWrite Write;

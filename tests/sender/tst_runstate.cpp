@@ -442,6 +442,35 @@ class TestRunState : public QObject {
     QVERIFY(rig.Sender.Jog(QStringLiteral("Z+1.000"), 250));
   }
 
+  // A tool chosen while the machine moves waits for rest; a line played
+  // meanwhile takes that rest for its own tool line, and the waiting tool
+  // gives way. So does it to a newer choice.
+  void toolWaitingForRestGivesWay() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, -2), MakeTool("T5", 0.5, 0, -10)};
+    rig.Load("G0 X5\nT1\n");
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X-30"));
+    rig.Ok();
+    rig.Port.Receive("<Run|MPos:-9.000,0.000,0.000|FS:0,0>\r\n");
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(1);
+    int prompts = 0;
+    rig.Sender.OnToolChangeRequest = [&](const QString&) {
+      ++prompts;
+      return false;
+    };
+    rig.Sender.SingleStep = true;
+    rig.Sender.CurrentLine = 1;
+    rig.Sender.RunFromCurrentLine();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G4 P0", "G4 P0"}));
+    rig.Ok(2);
+    rig.Report("Idle");
+    QCOMPARE(prompts, 1);
+    QVERIFY(rig.Sender.CurrentTool->ID.isEmpty());
+    QVERIFY(rig.Sender.Messages.All().contains(QStringLiteral(
+        "GSENDER: TOOL T5 NOT SET: A PROGRAM IS RUNNING; ITS TOOL LINES CHANGE TOOLS")));
+  }
+
   // A G92 line the controller refuses leaves the tool before it in force:
   // the next tool's offsets are worked out from that one.
   void refusedToolOffsetLeavesTheToolBefore() {
