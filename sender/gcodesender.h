@@ -389,6 +389,10 @@ class TGCodeSender {
   // The tool current before the newest G92 line, in force again should the
   // controller refuse that line.
   TCNCToolPtr ToolBeforeOffset;
+  TParserPosition ParserBeforeOffset;
+  // A Continue found the door open: the next hold reported opens the hold
+  // notice again.
+  bool HoldNoticeOwed = false;
   // The wall time at Clock() == 0.
   QDateTime ClockEpoch;
 };

@@ -2,6 +2,8 @@
 // status reports and state changes, and the loss of the connection.
 #include <QTimer>
 
+#include <utility>
+
 #include "cnc.h"
 #include "gcodesender.h"
 #include "grblprotocol.h"
@@ -187,11 +189,22 @@ bool TGCodeSender::HoldIsNews() const {
 void TGCodeSender::HandleStateChanged() {
   if (!CNC) return;
   const QString& state = CNC->State;
-  if (Grbl::IsHold(state) && HoldIsNews()) SetStatus(gcsHold);
+  // A Continue that found the door open (the state word may have been
+  // stale: a reset or a closed door since) closed the notice: the next hold
+  // opens it again.
+  if (Grbl::IsHold(state) && HoldIsNews()) {
+    if (std::exchange(HoldNoticeOwed, false))
+      RaiseHold();
+    else
+      SetStatus(gcsHold);
+  }
   // Behind the door the machine waits for "~" once the door is closed
   // (Door:0), also when nothing ran: that is when the operator can go on.
   // While the door is open (or the machine parks) Continue could do nothing.
-  if (state == Grbl::DoorClosedReady && HoldIsNews()) RaiseHold();
+  if (state == Grbl::DoorClosedReady && HoldIsNews()) {
+    HoldNoticeOwed = false;
+    RaiseHold();
+  }
   if (state == Grbl::Alarm) SetStatus(gcsAlarm);
 }
 

@@ -168,6 +168,7 @@ void TGCodeSender::CycleStart() {
     // The controller ignores "~" with the door open: the hold stays, and
     // the notice opens again when the door is closed.
     Tell(QStringLiteral("GSENDER: THE DOOR IS OPEN: CLOSE IT, THEN TOUCH CONTINUE"));
+    HoldNoticeOwed = true;
     return;
   }
   if (Run.Streaming()) {

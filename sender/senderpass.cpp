@@ -118,6 +118,12 @@ void TGCodeSender::RunPass() {
   for (;;) {
     // A reset, a stop or a lost connection during a prompt ends the pass.
     if (!Run.Streaming()) return;
+    // A one-line play sends its one line (a resume after a hold asks for a
+    // pass all the same); it ends here when its answer was let go as lost.
+    if (Run.SingleLine() && Run.SentAny) {
+      if (!RunLinesPending()) EndSingleLine(gcsIdle);
+      return;
+    }
     const bool preamble = PreambleNext < Preamble.size();
     if (!preamble && CurrentLine >= LineCount()) {
       FinishRun();

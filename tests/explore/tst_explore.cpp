@@ -110,6 +110,23 @@ class TestExplore : public QObject {
     QTest::newRow("stop after homing") << QStringLiteral(
         "Home; Advance 2000; Advance 1500; Advance 5000; Type G0 X-0.01; Hold; Stop; "
         "Advance 3000");
+    QTest::newRow("refused tool offset after a move between two motor steps") << QStringLiteral(
+        "Kill Alarm; Type G0 X-0.01; Error next; Advance 5000; Select T4; Select T4");
+    QTest::newRow("played dwell held and continued") << QStringLiteral(
+        "Load groove; Kill Alarm; Advance 310; Play 7; Run; Hold; Continue; Advance 1500");
+    QTest::newRow("continue on a door state word the reset made stale") << QStringLiteral(
+        "Kill Alarm; Door open; Advance 310; Door close; Soft Reset; Hold; Continue; "
+        "Advance 1000; Advance 800; Advance 2000");
+    QTest::newRow("limit while the door restores") << QStringLiteral(
+        "Kill Alarm; Kill Alarm; Play 1; Type M3 S500; Door open; Type G0 X-0.01; "
+        "Advance 500; Door close; Advance 2000; Advance 50; Continue; Advance 300; "
+        "Select TBS; Jog Z+ 0.1 1000; Limit; Advance 1500");
+    QTest::newRow("played line whose ok is lost") << QStringLiteral(
+        "Stop; Load spare.T9; Continue; Advance 1500; Kill Alarm; Advance 50; Lose ok; "
+        "Advance 50; Play 1; Advance 100; Jog X+ 0.1 200; Advance 5000; Advance 20; "
+        "Continue");
+    QTest::newRow("homing on the wire at a reset")
+        << QStringLiteral("Home; Controller reset; Advance 500; Advance 2000");
     QTest::newRow("jog during a program's dwell") << QStringLiteral(
         "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
         "7500; Jog Z+ 1 200; Advance 3000");

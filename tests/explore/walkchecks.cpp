@@ -200,6 +200,10 @@ void TWalkChecks::Taken(const QString& line) {
   // The simulator counts the line before it tells of it.
   const qint64 number = model.LineCount();
   Unanswered.push_back({write, number, model.Faults().ErrorLine == number});
+  // An operator's command still on the wire at a reset or a stop reaches
+  // the controller after it, and may move the machine: a homing, a jog.
+  if (Rest.Armed && (write.Typed || write.Text.startsWith(QLatin1String("$J="))))
+    Rest.Armed = false;
   if (!write.Tool.isEmpty()) OffsetLineTaken(write);
 }
 
