@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The long exploration: builds velmora-explore (Release, build-explore/) and
+# The long exploration: builds velmora-explore (Release, build-rel/) and
 # walks <steps> steps of operator touches and controller events against the
 # simulator, in walks of 1000 steps from consecutive seeds starting at
 # [seed] (1 by default), at the lowest priority. Prints the steps per second
@@ -35,8 +35,8 @@ source "$here/scripts/packages.sh"
 install_missing "${build_packages[@]}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$here/build-explore" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$here" -B "$here/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVELMORA_BENCH=OFF "${launcher[@]}" >/dev/null
-nice cmake --build "$here/build-explore" --target velmora-explore velmora_assets -j"$(nproc)"
-cd "$here/build-explore/bin"
+nice cmake --build "$here/build-rel" --target velmora-explore velmora_assets -j"$(nproc)"
+cd "$here/build-rel/bin"
 QT_QPA_PLATFORM=offscreen nice -n 19 ./velmora-explore "$steps" "$seed" "$@"

@@ -126,9 +126,16 @@ void TGCodeSender::HandleLine(const QString& line) {
     // A reset the panel did not ask for, in the middle of a run: lines sent
     // after the controller's last answer may have reached it after the reset
     // and run without the tool offset. The machine is stopped again at once.
+    // So it is when a tool's G92 line is unanswered: it may have come after
+    // the reset, and its offsets be in force with no tool known.
     bool stopAgain = false;
     if (!Stopper.Resetting()) {
-      stopAgain = Run.Streaming() && !UnansweredLines().isEmpty() && CNC && CNC->Connected();
+      bool offsetOnTheWay = false;
+      for (const TPendingCommand& entry :
+           CNC ? CNC->PendingCommands : std::deque<TPendingCommand>())
+        offsetOnTheWay = offsetOnTheWay || entry.Tag.startsWith(QLatin1String("#tooloffset"));
+      stopAgain = ((Run.Streaming() && !UnansweredLines().isEmpty()) || offsetOnTheWay) && CNC &&
+                  CNC->Connected();
       InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"),
                    stopAgain
                        ? QStringLiteral("; THE MACHINE IS HELD AND THE CONTROLLER RESET AGAIN")

@@ -127,6 +127,9 @@ class TestExplore : public QObject {
         "Continue");
     QTest::newRow("homing on the wire at a reset")
         << QStringLiteral("Home; Controller reset; Advance 500; Advance 2000");
+    QTest::newRow("controller reset while the tool prompt is open") << QStringLiteral(
+        "Kill Alarm; Advance 250; Play 11; Controller reset; Continue; Select T2; "
+        "Advance 200; Continue");
     QTest::newRow("jog during a program's dwell") << QStringLiteral(
         "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
         "7500; Jog Z+ 1 200; Advance 3000");

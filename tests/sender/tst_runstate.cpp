@@ -510,6 +510,23 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.500 Y0.000 Z-10.300"}));
   }
 
+  // A reset the panel did not ask for while a G92 line is unanswered: the
+  // line may have reached the controller after the reset, its offsets in
+  // force with no tool known. The controller is reset once more.
+  void resetWithAToolOffsetOnTheWay() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T2", 0.8, 0, -12.5)};
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.800 Y0.000 Z-12.500"}));
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QVERIFY(rig.Sender.CurrentTool->ID.isEmpty());
+    QVERIFY(rig.Sender.StoppingMachine());
+    QCOMPARE(rig.Port.Written, QByteArray("!"));
+    rig.Sender.PollStatus();
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("!?\x18"));
+  }
+
   // Behind the door: while it is open (or the machine parks) nothing can
   // go on and no notice asks; once it is closed (Door:0) the hold notice
   // opens and Continue sends "~", which the controller takes there. A
