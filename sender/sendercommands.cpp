@@ -26,6 +26,11 @@ bool TGCodeSender::RefuseWhileWaitingForReset(const QString& what) {
 void TGCodeSender::Home() {
   if (!CNC || !(StateIs(CNC, Grbl::Idle) || StateIs(CNC, Grbl::Alarm))) return;
   if (RefuseWhileWaitingForReset(QStringLiteral("HOMING NOT SENT"))) return;
+  // The state word may still read Idle from before a run's first move.
+  if (ProgramOnMachine()) {
+    Messages.Add(QStringLiteral("GSENDER: HOMING NOT SENT, A PROGRAM IS RUNNING"));
+    return;
+  }
   OperatorStarts();
   const TGCodeSenderStatus before = Status;
   SetStatus(gcsHome);

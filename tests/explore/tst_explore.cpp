@@ -130,6 +130,16 @@ class TestExplore : public QObject {
     QTest::newRow("controller reset while the tool prompt is open") << QStringLiteral(
         "Kill Alarm; Advance 250; Play 11; Controller reset; Continue; Select T2; "
         "Advance 200; Continue");
+    QTest::newRow("home while a run from a line starts") << QStringLiteral(
+        "Kill Alarm; Advance 370; Run from 18; Continue; Home; Continue; Advance 2000");
+    QTest::newRow("error on a played line while a typed move runs") << QStringLiteral(
+        "Load mist; Kill Alarm; Advance 310; Door open; Error next; Play 0; Type G1 "
+        "X-30 Z-5 F60; Door close; Advance 1500; Continue; Advance 1500");
+    QTest::newRow("resume and tool prompt within one slice") << QStringLiteral(
+        "Load groove; Home; Advance 5000; Advance 5000; Play 12; Advance 5000; "
+        "Advance 1000; Advance 2000; Run; Advance 300; Load facing; Continue; "
+        "Advance 150; Advance 500; Select T5; Hold; Advance 200; Advance 2000; "
+        "Advance 800; Advance 500; Continue");
     QTest::newRow("jog during a program's dwell") << QStringLiteral(
         "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
         "7500; Jog Z+ 1 200; Advance 3000");

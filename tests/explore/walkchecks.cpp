@@ -260,7 +260,10 @@ void TWalkChecks::Answered(bool error, int code) {
   const TTaken taken = Unanswered.front();
   Unanswered.pop_front();
   if (!error) return;
-  if (Panel.RunUnderWay()) ArmRest(QStringLiteral("the error on \"%1\"").arg(taken.Write.Text));
+  // An error stops a run's machine; a line played on its own is all its run
+  // (the operator's other commands may still move the machine).
+  if (Panel.RunUnderWay() && !taken.Write.Played)
+    ArmRest(QStringLiteral("the error on \"%1\"").arg(taken.Write.Text));
   if (taken.ErrorInjected || taken.Write.Typed) return;
   // A line written before the panel knew of an alarm is refused for it.
   const bool locked = code == 9 && taken.Write.ShownState == QLatin1String("Alarm");
@@ -459,7 +462,12 @@ void TWalkChecks::CheckStatus() {
   // controller answered polls all that time.
   const QString actual = SimState();
   const double heldFor = now - std::max({StateSince, AnsweringSince, ReadyLinkSince});
-  if (!reportsHeld && !homing && heldFor > OnePollMs && shown != actual)
+  // The state is followed at every slice of time; a change and its return
+  // within one (the "~" and the "!" of a tool prompt) escape it. A panel
+  // that shows the controller's report of this very poll agrees with it.
+  const bool showsFreshReport =
+      LastReportAt >= 0 && now - LastReportAt <= OnePollMs && LastReported == shown;
+  if (!reportsHeld && !homing && heldFor > OnePollMs && shown != actual && !showsFreshReport)
     Fail(WalkInvariant::Status, "state-word",
          QStringLiteral("the panel shows \"%1\", the controller has been %2 for %3 ms (last "
                         "report %4 ms ago: %5)")

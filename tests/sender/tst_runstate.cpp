@@ -427,6 +427,21 @@ class TestRunState : public QObject {
     QVERIFY(!rig.Sender.CommandPending(QStringLiteral("#home")));
   }
 
+  // Home while a run's lines are on their way (the state word still reads
+  // Idle) is refused: the run's status stays.
+  void noHomingWhileAProgramRuns() {
+    TClockedRig rig;
+    rig.Load("G0 X5\nG0 X6\n");
+    rig.Sender.RunProgram();
+    rig.Port.Written.clear();
+    rig.Sender.Home();
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Messages.Last(),
+             QStringLiteral("GSENDER: HOMING NOT SENT, A PROGRAM IS RUNNING"));
+    QCOMPARE(rig.Sender.Status, gcsFinish);  // every line handed over, none answered
+    QVERIFY(rig.Sender.ProgramOnMachine());
+  }
+
   // During a program's dwell the controller reports Idle: a jog then would
   // go in between the program's lines.
   void noJogWhileAProgramDwells() {
