@@ -154,6 +154,7 @@ void TGCodeSender::FeedHold() {
   }
   Stopper.CancelResume();  // this hold is the operator's: nothing resumes it by itself
   if (CNC) CNC->SendRealtime(Grbl::FeedHold);
+  if (CNC && CNC->State == Grbl::Jog) Parser.Forget();  // the hold cancels the jog
   // A machine being stopped is held already and is reset next.
   if (!StoppingMachine()) SetStatus(gcsHold);
 }
@@ -238,8 +239,11 @@ void TGCodeSender::ToggleSpindleStop() {
   if (CNC) CNC->SendRealtime(Grbl::SpindleStopToggle);
 }
 
+// A cancelled jog ends where the machine stopped: the firmware sets its
+// parser to that place, in whole motor steps, as it reports it.
 void TGCodeSender::JogCancel() {
   if (CNC) CNC->SendRealtime(Grbl::JogCancel);
+  Parser.Forget();
 }
 
 void TGCodeSender::SetRapidOverride(int percent) {

@@ -140,6 +140,12 @@ class TestExplore : public QObject {
         "Advance 1000; Advance 2000; Run; Advance 300; Load facing; Continue; "
         "Advance 150; Advance 500; Select T5; Hold; Advance 200; Advance 2000; "
         "Advance 800; Advance 500; Continue");
+    // Shortened from a longer shrunk walk, and a unit test of its own (the
+    // half step shows only with some timings).
+    QTest::newRow("tool after a cancelled jog") << QStringLiteral(
+        "Kill Alarm; Advance 300; Select T3; Jog Z- 1 1000; Type G0 X-1.234 Z-0.5; "
+        "Continue; Advance 2000; Select T5; Advance 500; Jog X+ 0.1 1000; Advance 50; "
+        "Select T1");
     QTest::newRow("jog during a program's dwell") << QStringLiteral(
         "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
         "7500; Jog Z+ 1 200; Advance 3000");

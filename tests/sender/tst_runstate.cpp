@@ -486,6 +486,23 @@ class TestRunState : public QObject {
         "GSENDER: TOOL T5 NOT SET: A PROGRAM IS RUNNING; ITS TOOL LINES CHANGE TOOLS")));
   }
 
+  // A cancelled jog stops where the machine is, and the firmware sets its
+  // parser there, in whole steps: a tool's G92 is worked out from the
+  // reported place, not from the jog's target a step's fraction away.
+  void toolAfterACancelledJog() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X0 Z0"));
+    rig.Ok();
+    QVERIFY(rig.Sender.Jog(QStringLiteral("X+0.101"), 250));
+    rig.Sender.JogCancel();
+    rig.Ok();
+    rig.Port.Receive("<Idle|MPos:0.100,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.100 Y0.000 Z0.000"}));
+  }
+
   // A G92 line the controller refuses leaves the tool before it in force:
   // the next tool's offsets are worked out from that one.
   void refusedToolOffsetLeavesTheToolBefore() {
