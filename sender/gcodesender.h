@@ -393,6 +393,9 @@ class TGCodeSender {
   // A Continue found the door open: the next hold reported opens the hold
   // notice again.
   bool HoldNoticeOwed = false;
+  // A jog was sent and no report since has shown the machine idle with no
+  // jog pending: a cancel may cut it short.
+  bool JogMayRun = false;
   // The wall time at Clock() == 0.
   QDateTime ClockEpoch;
 };

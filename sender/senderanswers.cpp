@@ -154,6 +154,8 @@ void TGCodeSender::HandleLine(const QString& line) {
 
 void TGCodeSender::HandleStatusReport(const QString& report) {
   Watch.Answered();
+  if (JogMayRun && CNC && CNC->State == Grbl::Idle && !CommandPending(QStringLiteral("#jog")))
+    JogMayRun = false;
   if (OnStatusUpdate) OnStatusUpdate(report);
   FollowMachine();
   Watch.FollowReport(!StoppingMachine() && ToolChange.State() != tcsPrompting);

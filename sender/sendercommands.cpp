@@ -94,8 +94,11 @@ bool TGCodeSender::Jog(const QString& axisWords, double feed) {
   if (ProgramOnMachine()) return false;
   if (!std::isfinite(feed) || feed < 0) return false;
   OperatorStarts();
-  return Queue(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
-               QStringLiteral("#jog"));
+  if (!Queue(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
+             QStringLiteral("#jog")))
+    return false;
+  JogMayRun = true;
+  return true;
 }
 
 void TGCodeSender::CoolantOff() {
@@ -154,7 +157,7 @@ void TGCodeSender::FeedHold() {
   }
   Stopper.CancelResume();  // this hold is the operator's: nothing resumes it by itself
   if (CNC) CNC->SendRealtime(Grbl::FeedHold);
-  if (CNC && CNC->State == Grbl::Jog) Parser.Forget();  // the hold cancels the jog
+  if (JogMayRun) Parser.Forget();  // the hold cancels a jog under way
   // A machine being stopped is held already and is reset next.
   if (!StoppingMachine()) SetStatus(gcsHold);
 }
@@ -239,11 +242,12 @@ void TGCodeSender::ToggleSpindleStop() {
   if (CNC) CNC->SendRealtime(Grbl::SpindleStopToggle);
 }
 
-// A cancelled jog ends where the machine stopped: the firmware sets its
-// parser to that place, in whole motor steps, as it reports it.
+// A jog cancelled on its way ends where the machine stopped: the firmware
+// sets its parser to that place, in whole motor steps, as it reports it. A
+// cancel with no jog under way changes nothing.
 void TGCodeSender::JogCancel() {
   if (CNC) CNC->SendRealtime(Grbl::JogCancel);
-  Parser.Forget();
+  if (JogMayRun) Parser.Forget();
 }
 
 void TGCodeSender::SetRapidOverride(int percent) {

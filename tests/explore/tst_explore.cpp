@@ -146,6 +146,11 @@ class TestExplore : public QObject {
         "Kill Alarm; Advance 300; Select T3; Jog Z- 1 1000; Type G0 X-1.234 Z-0.5; "
         "Continue; Advance 2000; Select T5; Advance 500; Jog X+ 0.1 1000; Advance 50; "
         "Select T1");
+    QTest::newRow("jog refused, then released, before a tool change") << QStringLiteral(
+        "Home; Advance 50; Stop; Hold; Load groove; Advance 300; Kill Alarm; Advance "
+        "100; Run; Select T4; Advance 800; Advance 800; Advance 500; Continue; "
+        "Advance 800; Continue; Advance 50; Play 7; Jog Z- 1 800; Advance 20; Run "
+        "from 0; Advance 3000; Advance 2000; Continue");
     QTest::newRow("jog during a program's dwell") << QStringLiteral(
         "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
         "7500; Jog Z+ 1 200; Advance 3000");
