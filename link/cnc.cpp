@@ -123,6 +123,7 @@ void TCNC::SendRealtime(const QByteArray& command) {
   if (command == QByteArray(1, Grbl::StatusRequest)) StatusRequests.RequestWritten(Clock());
   if (first == quint8(Grbl::SoftReset)) {
     HeldUntilGreeting = true;
+    ReportsBeforeReset();
     DropSettingWrites(QStringLiteral("the controller is being reset"));
   }
   if (OnSent) OnSent(shown + u'\n');
@@ -291,11 +292,15 @@ void TCNC::ProcessLine(const QString& line) {
   if (Has(line, QLatin1StringView("ALARM:"))) {
     LastAlarm = line;
     DoAlarm(line);
+    // Every alarm leaves the firmware in Alarm; after a limit alarm no
+    // report says so, as it answers nothing until it is reset.
+    TakeState(QString(Grbl::Alarm));
     return;
   }
   if (Has(line, QLatin1StringView("Grbl"))) {
     // The controller (re)started: its buffers are empty.
     StatusRequests.Forget();
+    ReportsBeforeReset();
     LastAlarm.clear();
     HeldUntilGreeting = false;
     LineCut = false;
@@ -358,6 +363,12 @@ void TCNC::DoAlarm(const QString& line) {
   AnsweredEntry = PendingCommands.front();
   RaiseAnswer(OnAlarm, line);
   AnswerTaken();
+}
+
+// A reset clears the G92 and tool length offsets: a report made before it
+// tells nothing of the machine after it.
+void TCNC::ReportsBeforeReset() {
+  ReportsAtLastAnswer = StatusRequests.ReportCount();
 }
 
 void TCNC::TakeAnswered() {
@@ -446,18 +457,20 @@ void TCNC::ReportProblem(const QString& problem) {
 
 // ---- Status reports ---------------------------------------------------------
 
+void TCNC::TakeState(QStringView state) {
+  if (state == State) return;
+  State = state.toString();
+  if (OnStateShown) OnStateShown();
+  if (OnStateChanged) OnStateChanged();
+}
+
 void TCNC::ParseStatusReport(const QString& line) {
   QString report = line;
   report.remove(u'<');
   report.remove(u'>');
 
   StatusRequests.ReportReceived(Clock());
-  const QStringView state = ExtractFieldView(u'|', report, 1);
-  if (state != State) {
-    State = state.toString();
-    if (OnStateShown) OnStateShown();
-    if (OnStateChanged) OnStateChanged();
-  }
+  TakeState(ExtractFieldView(u'|', report, 1));
 
   // The values of a field "Key:values" (the name before the colon is not used).
   const auto values = [](QStringView field) { return ExtractFieldView(u':', field, 2); };

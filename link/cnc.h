@@ -152,8 +152,9 @@ class TCNC {
   bool ReportAfter(const TStatusRequests::TMark& mark) const {
     return StatusRequests.ReportAfter(mark);
   }
-  // The newest status report came after the newest answer ("ok", "error:"):
-  // it was made after every answered line had been taken in.
+  // The newest status report came after the newest answer ("ok", "error:")
+  // and after the newest reset (0x18 written, or a greeting): it was made
+  // after every answered line had been taken in.
   bool ReportSinceLastAnswer() const { return StatusRequests.ReportCount() > ReportsAtLastAnswer; }
   // The entry whose answer is being handled (inside OnOk, OnError, OnAlarm);
   // null at any other time.
@@ -216,6 +217,9 @@ class TCNC {
   void DoOk(const QString& line);
   void DoError(const QString& line);
   void DoAlarm(const QString& line);
+  // The controller's state word is now state (events when it changed).
+  void TakeState(QStringView state);
+  void ReportsBeforeReset();
   void FrameReceived(const QByteArray& chunk);
   void HandleReceivedLine(const QString& line);
   void PortLost(const QString& reason);

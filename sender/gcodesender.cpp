@@ -87,20 +87,15 @@ qint64 TGCodeSender::ElapsedTime() const {
 // ---- Start and end of a run
 
 bool TGCodeSender::RefuseRun() {
-  if (!CNC || CNC->State != Grbl::Idle) {
-    Messages.Add(QStringLiteral("GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE"));
-    return true;
-  }
   // After a reset nothing is written until the controller has greeted.
-  if (CNC->LinesHeldBack()) {
+  if (CNC && CNC->LinesHeldBack()) {
     Messages.Add(
         QStringLiteral("GSENDER: THE CONTROLLER HAS NOT GREETED SINCE ITS RESET, RUN NOT STARTED"));
     return true;
   }
-  // After a limit alarm the last report is stale: the controller answers
-  // nothing until it is reset.
-  if (WaitsForReset()) {
-    Messages.Add(QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED"));
+  if (RefuseWhileWaitingForReset(QStringLiteral("RUN NOT STARTED"))) return true;
+  if (!CNC || CNC->State != Grbl::Idle) {
+    Messages.Add(QStringLiteral("GSENDER: YOU CAN RUN GCODE ONLY IN IDLE MODE"));
     return true;
   }
   // The state word stays "Idle" until the next report: a second touch on

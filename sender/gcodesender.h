@@ -150,7 +150,8 @@ class TGCodeSender {
   // on the machine, nothing is pending and no stop is being carried out.
   void RunProgram();
   // One-line play (SingleStep) or streaming from CurrentLine. Refused with
-  // a message while a program is on the machine.
+  // a message while a program is on the machine, and while the controller
+  // is in Alarm or waits for a reset (it would refuse or ignore the line).
   void RunFromCurrentLine();
   // Starts the program at plan.Line after the plan's commands, each tagged
   // RestartTag; a tool line among them goes through the tool change. Refused
@@ -242,7 +243,8 @@ class TGCodeSender {
   // and above and 0x18, which it takes as real-time commands).
   void SendUserCommand(const QString& text);
   // "$J=G91 G21 <axisWords> F<feed>" in mm and mm/min; true when handed to
-  // the link (state Idle or Jog, a finite feed of 0 or more, budget room).
+  // the link (state Idle or Jog, no program on the machine, a finite feed of
+  // 0 or more, budget room).
   bool Jog(const QString& axisWords, double feed);
   void CoolantOff();
   void FloodOn();
@@ -255,6 +257,7 @@ class TGCodeSender {
   void SpindleStop();
 
   // ---- Real-time commands
+  // Holds; while the controller homes, which it cannot hold, resets it.
   void FeedHold();
   // Resumes: "~" goes out in a completed hold ("Hold:0") or behind a closed
   // door ("Door:0"), which the controller takes; while it still decelerates
@@ -301,6 +304,7 @@ class TGCodeSender {
   QString ToolOffsetCommand(const TCNCTool* tool) const;
   TSkippedToolLines SkippedToolLines;  // bad lines of the tool file, kept for saving
 
+  static constexpr const char* HomeTag = "#home";
   // Tag of the "G4 P0" that brings the machine to rest before a tool change.
   static constexpr const char* ToolSyncTag = "#toolsync";
   // No status report this long while the poll asks: not answering.
@@ -320,6 +324,9 @@ class TGCodeSender {
   // Adds the message why a run cannot start now and answers true; false
   // when it can.
   bool RefuseRun();
+  // While the controller waits for a reset, adds the message that what
+  // was not done and answers true.
+  bool RefuseWhileWaitingForReset(const QString& what);
   // The one start of every run: status, times, the run record.
   void BeginRun(TSenderRun::TKind kind);
   // The one end of a run by a stop: the status, the end time and the
@@ -364,6 +371,8 @@ class TGCodeSender {
   bool HoldIsNews() const;
   void ToolChangeSettled();
   bool SendToolOffset(const TCNCToolPtr& tool, const QString& command);
+  void ToolOffsetRefused(const QString& tag);
+  void HomingEnded();
   QString RefuseToolOffset(const TCNCTool& tool) const;
   // A text for the operator, also kept in the log.
   void Tell(const QString& text);
@@ -405,6 +414,16 @@ class TGCodeSender {
   QString RunEndMessage;
   // Options were known when the program's lines were last checked.
   bool FeaturesChecked = false;
+  // The tool current before the newest G92 line, in force again should the
+  // controller refuse that line.
+  TCNCToolPtr ToolBeforeOffset;
+  TParserPosition ParserBeforeOffset;
+  // A Continue found the door open: the next hold reported opens the hold
+  // notice again.
+  bool HoldNoticeOwed = false;
+  // A jog was sent and no report since has shown the machine idle with no
+  // jog pending: a cancel may cut it short.
+  bool JogMayRun = false;
   // The wall time at Clock() == 0.
   QDateTime ClockEpoch;
 };

@@ -50,9 +50,16 @@ void TMachineStop::FollowReport() {
   FollowResume(state);
 }
 
+// Behind a closed door the firmware restores the spindle (Door:3) and then
+// moves on by itself, whatever hold came meanwhile; without parking the axes
+// stand all that time, so a reset keeps the position.
+bool TMachineStop::StandsWhileRestoring(const QString& state) const {
+  return state == Grbl::DoorResuming && Link->OptionsKnown() && !Link->HasOption(u'P');
+}
+
 void TMachineStop::FollowStop(const QString& state) {
   if (StopState != TStopState::Holding || !Link->ReportAfter(HoldMark)) return;
-  if (Grbl::AtRestSuspended(state)) {
+  if (Grbl::AtRestSuspended(state) || StandsWhileRestoring(state)) {
     // The reset drops what the controller has buffered; the pending
     // entries go at its greeting.
     StopState = TStopState::Resetting;
@@ -62,6 +69,11 @@ void TMachineStop::FollowStop(const QString& state) {
     // buffered are answered without running.
     StopState = TStopState::None;
     Link->ReleaseLines();
+  } else if (state == Grbl::Run || state == Grbl::Jog || state == Grbl::Idle) {
+    // Not held, in a report made after the hold: the firmware let it pass
+    // (it came while the door was restoring) and went on. Hold again.
+    Link->SendRealtime(Grbl::FeedHold);
+    HoldMark = Link->MarkReports();
   }
 }
 

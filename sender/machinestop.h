@@ -12,8 +12,10 @@ class TCNC;
 // A stop holds ("!") and resets (0x18) only once a status report made after
 // the hold shows it complete ("Hold:0", or at rest behind the door): a
 // state word read before is no evidence, since the machine may have been
-// resumed since. Until the reset's greeting the link writes no line (the
-// reset would drop it).
+// resumed since. A report made after the hold that shows the machine not
+// held (the firmware ignores a hold while the door restores) holds again.
+// Until the reset's greeting the link writes no line (the reset would drop
+// it).
 //
 // A resume sends "~" in the states the controller takes it in ("Hold:0",
 // "Door:0"), waits through the states on their way there ("Hold:1",
@@ -55,6 +57,7 @@ class TMachineStop {
   enum class TStopState { None, Holding, Resetting };
   enum class TResumeState { None, Waiting, Sent };
   void FollowStop(const QString& state);
+  bool StandsWhileRestoring(const QString& state) const;
   void FollowResume(const QString& state);
   void SendResume();
 

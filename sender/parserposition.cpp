@@ -124,6 +124,21 @@ void TParserPosition::Line(std::string_view text) {
       case 920:
         setOffset = true;
         break;
+      case 540:
+      case 550:
+      case 560:
+      case 570:
+      case 580:
+      case 590:
+        // The system in force selected again (a run from a line restores
+        // G54) moves nothing; another one is a change of coordinates.
+        if (code == System) break;
+        System = code;
+        Forget();
+        Inches = inches;
+        Incremental = incremental;
+        Motion = motion;
+        return;
       case 40:
       case 281:  // stores the present place, moves nothing
       case 301:

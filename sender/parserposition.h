@@ -42,4 +42,7 @@ class TParserPosition {
   bool Inches = false;       // G20
   bool Incremental = false;  // G91
   int Motion = 0;            // 0..3, or -1 when no move takes axis words (G80, probing)
+  // G54..G59 as 540..590: the one the last line selected (the controller
+  // starts in G54). Should it be wrong, the half-step check still holds.
+  int System = 540;
 };

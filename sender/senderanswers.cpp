@@ -2,6 +2,8 @@
 // status reports and state changes, and the loss of the connection.
 #include <QTimer>
 
+#include <utility>
+
 #include "cnc.h"
 #include "gcodesender.h"
 #include "grblprotocol.h"
@@ -37,10 +39,7 @@ void TGCodeSender::HandleOk(const QString& tag, const QString& line) {
   const bool playedLine =
       Run.SingleLine() && Run.Streaming() && IsProgramTag(tag) && AnswerOfThisRun();
   RecordResponse(tag, line);
-  if (tag.contains(QLatin1String("#home"))) {
-    if (OnHomed) OnHomed();
-    SetStatus(gcsIdle);
-  }
+  if (tag.contains(QLatin1String(HomeTag))) HomingEnded();
   if (tag == QLatin1String(ToolSyncTag)) ToolChange.SyncAnswered();
   // A one-line play ends with its line's answer.
   if (playedLine) EndSingleLine(gcsIdle);
@@ -51,6 +50,7 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
                                  bool isError) {
   const bool ofThisRun = AnswerOfThisRun();
   RecordResponse(tag, line);
+  if (isError) ToolOffsetRefused(tag);
   const QString code = ExtractField(u':', line, 2);
   const QString text = catalog ? catalog->Lookup(code) : QStringLiteral("<?%1?>").arg(code);
   // A refused setting write names the setting rather than its tag.
@@ -80,6 +80,11 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
 
 void TGCodeSender::HandleError(const QString& tag, const QString& line) {
   HandleFailure(tag, line, ErrorCatalog.get(), true);
+}
+
+void TGCodeSender::HomingEnded() {
+  if (OnHomed) OnHomed();
+  SetStatus(gcsIdle);
 }
 
 void TGCodeSender::HandleAlarm(const QString& tag, const QString& line) {
@@ -121,9 +126,16 @@ void TGCodeSender::HandleLine(const QString& line) {
     // A reset the panel did not ask for, in the middle of a run: lines sent
     // after the controller's last answer may have reached it after the reset
     // and run without the tool offset. The machine is stopped again at once.
+    // So it is when a tool's G92 line is unanswered: it may have come after
+    // the reset, and its offsets be in force with no tool known.
     bool stopAgain = false;
     if (!Stopper.Resetting()) {
-      stopAgain = Run.Streaming() && !UnansweredLines().isEmpty() && CNC && CNC->Connected();
+      bool offsetOnTheWay = false;
+      for (const TPendingCommand& entry :
+           CNC ? CNC->PendingCommands : std::deque<TPendingCommand>())
+        offsetOnTheWay = offsetOnTheWay || entry.Tag.startsWith(QLatin1String("#tooloffset"));
+      stopAgain = ((Run.Streaming() && !UnansweredLines().isEmpty()) || offsetOnTheWay) && CNC &&
+                  CNC->Connected();
       InterruptRun(QStringLiteral("GSENDER: CONTROLLER WAS RESET"),
                    stopAgain
                        ? QStringLiteral("; THE MACHINE IS HELD AND THE CONTROLLER RESET AGAIN")
@@ -142,6 +154,8 @@ void TGCodeSender::HandleLine(const QString& line) {
 
 void TGCodeSender::HandleStatusReport(const QString& report) {
   Watch.Answered();
+  if (JogMayRun && CNC && CNC->State == Grbl::Idle && !CommandPending(QStringLiteral("#jog")))
+    JogMayRun = false;
   if (OnStatusUpdate) OnStatusUpdate(report);
   FollowMachine();
   Watch.FollowReport(!StoppingMachine() && ToolChange.State() != tcsPrompting);
@@ -159,28 +173,47 @@ void TGCodeSender::ToolChangeSettled() {
   if (ToolChange.Offer) {
     const TCNCToolPtr tool = ToolChange.Offer;
     ToolChange.Offer.reset();
-    ToolChange.SyncUsed();
-    if (!Run.Streaming()) SendToolOffset(tool, ToolOffsetCommand(tool.get()));
-    return;
+    if (!Run.Streaming()) {
+      ToolChange.SyncUsed();
+      SendToolOffset(tool, ToolOffsetCommand(tool.get()));
+      return;
+    }
+    // A one-line play started meanwhile: the rest is its own, and its tool
+    // line changes the tool.
+    Messages.Add(QStringLiteral(
+                     "GSENDER: TOOL %1 NOT SET: A PROGRAM IS RUNNING; ITS TOOL LINES CHANGE TOOLS")
+                     .arg(tool->ID));
   }
   SendNextLines();
 }
 
 bool TGCodeSender::HoldIsNews() const {
   // A hold caused by the tool-change prompt itself does not count, nor the
-  // hold of a resume or a stop under way.
+  // hold of a resume or a stop under way. An abandoned change is over: a
+  // hold or the door after it (until the next run) is the operator's.
   const TToolChangeState tool = ToolChange.State();
-  return (tool == tcsNone || tool == tcsWaiting) && !Stopper.Resuming() && !StoppingMachine();
+  return tool != tcsPrompting && tool != tcsConfirmed && !Stopper.Resuming() && !StoppingMachine();
 }
 
 void TGCodeSender::HandleStateChanged() {
   if (!CNC) return;
   const QString& state = CNC->State;
-  if (Grbl::IsHold(state) && HoldIsNews()) SetStatus(gcsHold);
+  // A Continue that found the door open (the state word may have been
+  // stale: a reset or a closed door since) closed the notice: the next hold
+  // opens it again.
+  if (Grbl::IsHold(state) && HoldIsNews()) {
+    if (std::exchange(HoldNoticeOwed, false))
+      RaiseHold();
+    else
+      SetStatus(gcsHold);
+  }
   // Behind the door the machine waits for "~" once the door is closed
   // (Door:0), also when nothing ran: that is when the operator can go on.
   // While the door is open (or the machine parks) Continue could do nothing.
-  if (state == Grbl::DoorClosedReady && HoldIsNews()) RaiseHold();
+  if (state == Grbl::DoorClosedReady && HoldIsNews()) {
+    HoldNoticeOwed = false;
+    RaiseHold();
+  }
   if (state == Grbl::Alarm) SetStatus(gcsAlarm);
 }
 

@@ -16,12 +16,25 @@ bool StateIs(const TCNC* cnc, QLatin1StringView state) {
 
 // ---- Queued commands
 
+// After a limit alarm the firmware ignores every line until it is reset.
+bool TGCodeSender::RefuseWhileWaitingForReset(const QString& what) {
+  if (!WaitsForReset()) return false;
+  Messages.Add(QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, %1").arg(what));
+  return true;
+}
+
 void TGCodeSender::Home() {
   if (!CNC || !(StateIs(CNC, Grbl::Idle) || StateIs(CNC, Grbl::Alarm))) return;
+  if (RefuseWhileWaitingForReset(QStringLiteral("HOMING NOT SENT"))) return;
+  // The state word may still read Idle from before a run's first move.
+  if (ProgramOnMachine()) {
+    Messages.Add(QStringLiteral("GSENDER: HOMING NOT SENT, A PROGRAM IS RUNNING"));
+    return;
+  }
   OperatorStarts();
   const TGCodeSenderStatus before = Status;
   SetStatus(gcsHome);
-  if (!Queue(QStringLiteral("$H"), QStringLiteral("#home"))) {
+  if (!Queue(QStringLiteral("$H"), QLatin1String(HomeTag))) {
     // No "ok" will end a homing that was never sent; the status poll, which
     // rests while homing, must not stay off.
     SetStatus(before);
@@ -31,6 +44,7 @@ void TGCodeSender::Home() {
 
 void TGCodeSender::KillAlarm() {
   if (!CNC || !StateIs(CNC, Grbl::Alarm)) return;
+  if (RefuseWhileWaitingForReset(QStringLiteral("ALARM NOT KILLED"))) return;
   OperatorStarts();
   Queue(QStringLiteral("$X"), QStringLiteral("#kill alarm"));
 }
@@ -75,10 +89,16 @@ QString TGCodeSender::RefusalReason(const QString& command) const {
 // (G20) must not turn a 0.1 mm step into 0.1 inch.
 bool TGCodeSender::Jog(const QString& axisWords, double feed) {
   if (!CNC || !(StateIs(CNC, Grbl::Idle) || StateIs(CNC, Grbl::Jog))) return false;
+  // The controller reports Idle during a program's dwell: a jog line would
+  // go in between the program's lines.
+  if (ProgramOnMachine()) return false;
   if (!std::isfinite(feed) || feed < 0) return false;
   OperatorStarts();
-  return Queue(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
-               QStringLiteral("#jog"));
+  if (!Queue(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
+             QStringLiteral("#jog")))
+    return false;
+  JogMayRun = true;
+  return true;
 }
 
 void TGCodeSender::CoolantOff() {
@@ -127,8 +147,17 @@ void TGCodeSender::SendManualCommand(const QString& line, const QString& tag) {
 // ---- Real-time commands
 
 void TGCodeSender::FeedHold() {
+  // The firmware ignores a hold while it homes; only a reset stops homing,
+  // and it loses nothing: the position is what homing looks for (the
+  // controller asks for homing again).
+  if (CommandPending(QLatin1String(HomeTag))) {
+    SoftReset();
+    ShowRunEnd(QStringLiteral("GSENDER: HOMING STOPPED BY A RESET, THE CONTROLLER CANNOT HOLD IT"));
+    return;
+  }
   Stopper.CancelResume();  // this hold is the operator's: nothing resumes it by itself
   if (CNC) CNC->SendRealtime(Grbl::FeedHold);
+  if (JogMayRun) Parser.Forget();  // the hold cancels a jog under way
   // A machine being stopped is held already and is reset next.
   if (!StoppingMachine()) SetStatus(gcsHold);
 }
@@ -148,6 +177,7 @@ void TGCodeSender::CycleStart() {
     // The controller ignores "~" with the door open: the hold stays, and
     // the notice opens again when the door is closed.
     Tell(QStringLiteral("GSENDER: THE DOOR IS OPEN: CLOSE IT, THEN TOUCH CONTINUE"));
+    HoldNoticeOwed = true;
     return;
   }
   if (Run.Streaming()) {
@@ -212,8 +242,12 @@ void TGCodeSender::ToggleSpindleStop() {
   if (CNC) CNC->SendRealtime(Grbl::SpindleStopToggle);
 }
 
+// A jog cancelled on its way ends where the machine stopped: the firmware
+// sets its parser to that place, in whole motor steps, as it reports it. A
+// cancel with no jog under way changes nothing.
 void TGCodeSender::JogCancel() {
   if (CNC) CNC->SendRealtime(Grbl::JogCancel);
+  if (JogMayRun) Parser.Forget();
 }
 
 void TGCodeSender::SetRapidOverride(int percent) {

@@ -36,6 +36,13 @@ void TGCodeSender::RunFromCurrentLine() {
     Messages.Add(QStringLiteral("GSENDER: THE PROGRAM IS ALREADY RUNNING"));
     return;
   }
+  // A locked controller refuses every G-code line (error:9).
+  if (RefuseWhileWaitingForReset(QStringLiteral("LINE NOT SENT"))) return;
+  if (CNC->State == Grbl::Alarm) {
+    Messages.Add(
+        QStringLiteral("GSENDER: THE CONTROLLER IS IN ALARM, LINE NOT SENT ('$H'|'$X' TO UNLOCK)"));
+    return;
+  }
   Preamble.clear();
   PreambleNext = 0;
   BeginRun(SingleStep ? TSenderRun::TKind::SingleLine : TSenderRun::TKind::FromLine);
@@ -48,6 +55,17 @@ bool TGCodeSender::RunFromLine(const TRunFromLinePlan& plan) {
   if (plan.Line < 0 || plan.Line >= LineCount()) {
     Messages.Add(QStringLiteral("GSENDER: LINE %1 IS NOT A LINE OF THE PROGRAM, RUN NOT STARTED")
                      .arg(plan.Line));
+    return false;
+  }
+  // The commands that restore the modes are checked as program lines are:
+  // mist restored on a build without it would be refused mid-start.
+  for (const QString& command : plan.Commands()) {
+    const std::string text = command.toStdString();
+    if (FindRunFault(text).Kind == TLineFault::None) continue;
+    Messages.Add(QStringLiteral("GSENDER: A RUN FROM LINE %1 STARTS WITH \"%2\", WHICH THIS "
+                                "CONTROLLER CANNOT TAKE, RUN NOT STARTED")
+                     .arg(plan.Line)
+                     .arg(command));
     return false;
   }
   Preamble = plan.Commands();
@@ -100,6 +118,12 @@ void TGCodeSender::RunPass() {
   for (;;) {
     // A reset, a stop or a lost connection during a prompt ends the pass.
     if (!Run.Streaming()) return;
+    // A one-line play sends its one line (a resume after a hold asks for a
+    // pass all the same); it ends here when its answer was let go as lost.
+    if (Run.SingleLine() && Run.SentAny) {
+      if (!RunLinesPending()) EndSingleLine(gcsIdle);
+      return;
+    }
     const bool preamble = PreambleNext < Preamble.size();
     if (!preamble && CurrentLine >= LineCount()) {
       FinishRun();

@@ -63,6 +63,9 @@ QString TGCodeSender::ToolOffsetCommand(const TCNCTool* tool) const {
 }
 
 bool TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
+  // The newest choice counts: a tool still waiting for rest gives way, also
+  // to one the table lacks.
+  if (ToolChange.State() != tcsPrompting) ToolChange.Offer.reset();
   if (!tool || tool->ID.isEmpty() || !CNC) return false;
   if (ToolOffsetCommand(tool.get()).isEmpty()) return true;  // in force already
   // The prompt of a tool change opens only with the machine at rest, and
@@ -113,13 +116,27 @@ QString TGCodeSender::RefuseToolOffset(const TCNCTool& tool) const {
 bool TGCodeSender::SendToolOffset(const TCNCToolPtr& tool, const QString& command) {
   if (command.isEmpty()) return true;
   const quint32 run = ToolChange.State() == tcsPrompting ? Run.Id : 0;
+  const TParserPosition parserBefore = Parser;
   if (Queue(command, QStringLiteral("#tooloffset") + tool->ID, run)) {
+    ToolBeforeOffset = CurrentTool;
+    ParserBeforeOffset = parserBefore;
     CurrentTool = tool;
     return true;
   }
   Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET, ITS OFFSET LINE WAS NOT SENT: %2")
                    .arg(tool->ID, RefusalReason(command)));
   return false;
+}
+
+// The controller refused the G92 line: its offsets are those of the tool
+// before. (A G92 goes out only with nothing pending, so it is the only one.)
+void TGCodeSender::ToolOffsetRefused(const QString& tag) {
+  if (!CurrentTool || tag != QStringLiteral("#tooloffset") + CurrentTool->ID) return;
+  CurrentTool = ToolBeforeOffset ? ToolBeforeOffset : NoTool;
+  ToolBeforeOffset.reset();
+  // Nor did the parser's point move; lines written after the G92 (it went
+  // out with nothing pending) are not followed then.
+  Parser = CNC && CNC->PendingCommands.empty() ? ParserBeforeOffset : TParserPosition();
 }
 
 void TGCodeSender::ApplyToolAt(qsizetype index) {

@@ -20,12 +20,15 @@ QString TGCodeSender::PortName() const {
 }
 
 void TGCodeSender::PollStatus() {
-  if (Status == gcsHome || !CNC) {
-    Watch.Polled(false);  // homing is not polled; its silence says nothing
+  if (!CNC) {
+    Watch.Polled(false);
     return;
   }
-  // Only a controller that has answered on an open port is asked.
-  const bool asking = CNC->Connected() && CNC->Ready;
+  // Only a controller that has answered on an open port is asked. While it
+  // homes it answers no request, by design: its silence says nothing, but
+  // the asking goes on, so that the end of a homing whose "ok" went missing
+  // is seen (a lost answer, below).
+  const bool asking = CNC->Connected() && CNC->Ready && Status != gcsHome;
   CNC->SendRealtime(Grbl::StatusRequest);
   Watch.Polled(asking && CNC->Connected());
 }
@@ -66,6 +69,8 @@ void TGCodeSender::DropLostAnswers() {
     CNC->PendingCommands.pop_front();
     Log.Add(QStringLiteral("no answer (%1)").arg(entry.Tag));
     if (entry.Tag == QLatin1String(ToolSyncTag)) ToolChange.Forget();
+    // The controller stands idle after the homing cycle: it ended.
+    if (entry.Tag == QLatin1String(HomeTag)) HomingEnded();
   }
 }
 

@@ -169,6 +169,7 @@ TGrblSim::TGrblSim(const TSimBuild& build) : d(std::make_unique<TImpl>(this, bui
 TGrblSim::~TGrblSim() = default;
 
 void TGrblSim::Feed(const char* data, qsizetype size) {
+  d->m_bytesFed += size;
   d->Feed(data, size);
   d->Finish();
 }
@@ -263,6 +264,9 @@ void TGrblSim::SetRecordLines(bool on) {
 }
 qint64 TGrblSim::LineCount() const {
   return d->m_receiver.LineCount();
+}
+qint64 TGrblSim::BytesFed() const {
+  return d->m_bytesFed;
 }
 qint64 TGrblSim::AnswersSent() const {
   return d->m_answers;

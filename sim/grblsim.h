@@ -99,6 +99,7 @@ class TGrblSim {
   void SetRecordLines(bool on);  // off: LinesReceived() stays empty (long runs)
   qint64 LineCount() const;      // lines taken from the receive buffer, never cleared
   qint64 AnswersSent() const;    // "ok" and "error:N" answers
+  qint64 BytesFed() const;       // bytes in from the serial line, real-time bytes included
 
   // --- inspection
   QString StateText() const;  // the state word of the status report, e.g. "Hold:0"

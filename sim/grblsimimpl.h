@@ -132,6 +132,7 @@ class TGrblSim::TImpl {
   double m_dwellUntil = 0;  // simulated seconds
   size_t m_nextMove = 0;
   qint64 m_answers = 0;
+  qint64 m_bytesFed = 0;  // bytes in from the serial line, real-time bytes included
   bool m_pendingDrop = false;
   bool m_portDropped = false;  // the drop fault fired: nothing more is taken
 

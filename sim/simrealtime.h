@@ -40,7 +40,11 @@ class TSimRealtime {
   bool Execute(double now);
 
   TMachineState State() const { return m_state; }
-  void SetState(TMachineState state) { m_state = state; }
+  void SetState(TMachineState state) {
+    m_state = state;
+    // An alarm ends a door's restore: nothing resumes by itself after it.
+    if (state == TMachineState::Alarm) m_restoring = m_coolantRestorePending = false;
+  }
   QByteArray StateText() const;
   bool Busy() const;       // moving, holding or in the door: reports come with WCO less often
   bool Suspended() const;  // the main loop reads no line

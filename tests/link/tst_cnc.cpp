@@ -115,10 +115,12 @@ class TestCNC : public QObject {
         << QStringList{"Problem:\"error:20\" came from the controller with no command waiting for "
                        "an answer"}
         << 0;
+    // The state word follows: every alarm leaves the controller in Alarm.
     QTest::newRow("alarm answers no line")
-        << "ALARM:1" << QStringList{"5", "6", "7"} << QStringList{"Alarm:5:ALARM:1"} << 3;
+        << "ALARM:1" << QStringList{"5", "6", "7"}
+        << QStringList{"Alarm:5:ALARM:1", "StateShown", "StateChanged"} << 3;
     QTest::newRow("alarm without pending dropped")
-        << "ALARM:1" << QStringList{} << QStringList{} << 0;
+        << "ALARM:1" << QStringList{} << QStringList{"StateShown", "StateChanged"} << 0;
     QTest::newRow("message only") << "[MSG:Pgm End]" << QStringList{"1"}
                                   << QStringList{"Message:[MSG:Pgm End]"} << 1;
     QTest::newRow("anything else")

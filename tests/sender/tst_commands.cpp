@@ -175,7 +175,7 @@ class TestCommands : public QObject {
     QVERIFY(!rig.CNC.Flood && !rig.CNC.Mist);
   }
 
-  void homingSuspendsThePollUntilItsOk() {
+  void homingEndsWithItsOk() {
     TSenderRig rig;
     int homed = 0;
     rig.Sender.OnHomed = [&] {
@@ -183,14 +183,9 @@ class TestCommands : public QObject {
       QCOMPARE(rig.Sender.Status, gcsHome);
     };
     rig.Sender.Home();
-    rig.Port.Written.clear();
-    rig.Sender.PollStatus();
-    QVERIFY(rig.Port.Written.isEmpty());
     rig.Ok();
     QCOMPARE(homed, 1);
     QCOMPARE(rig.Sender.Status, gcsIdle);
-    rig.Sender.PollStatus();
-    QCOMPARE(rig.Port.Written, QByteArray("?"));
   }
 
   // "$H" refused by a full budget: no homing was started, so the status goes

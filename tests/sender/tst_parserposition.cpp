@@ -45,6 +45,10 @@ class TestParserPosition : public QObject {
         << QStringList{"G0X1Z1", "G53G0X-5"} << unknown << unknown;
     QTest::newRow("another coordinate system forgets")
         << QStringList{"G0X1Z1", "G55"} << unknown << unknown;
+    QTest::newRow("the system in force again leaves it")
+        << QStringList{"G0X1Z1", "G21G18G54"} << 1.0 << 1.0;
+    QTest::newRow("back to G54 forgets")
+        << QStringList{"G55", "G0X1Z1", "G54"} << unknown << unknown;
     QTest::newRow("G92.1 forgets") << QStringList{"G92X1Z1", "G92.1"} << unknown << unknown;
     QTest::newRow("a line it cannot read forgets")
         << QStringList{"G0X1Z1", "G0X1..2"} << unknown << unknown;

@@ -153,19 +153,52 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Sender.LastMessage(), ended);
   }
 
-  // The last report before a limit alarm said Idle; that is stale: nothing
-  // starts until the controller has been reset.
-  void runWaitsForTheResetAfterALimitAlarm() {
+  // The last report before a limit alarm said Idle; that is stale: the
+  // state word shows the alarm, and nothing is sent until the controller has
+  // been reset (it would ignore it).
+  void nothingGoesOutWhileALimitAlarmWaitsForTheReset_data() {
+    QTest::addColumn<QString>("touch");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("run") << "run"
+                         << "GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED";
+    QTest::newRow("play one") << "play"
+                              << "GSENDER: THE CONTROLLER WAITS FOR A RESET, LINE NOT SENT";
+    QTest::newRow("kill alarm") << "kill"
+                                << "GSENDER: THE CONTROLLER WAITS FOR A RESET, ALARM NOT KILLED";
+    QTest::newRow("home") << "home"
+                          << "GSENDER: THE CONTROLLER WAITS FOR A RESET, HOMING NOT SENT";
+  }
+  void nothingGoesOutWhileALimitAlarmWaitsForTheReset() {
+    QFETCH(QString, touch);
+    QFETCH(QString, message);
     TClockedRig rig;
     rig.Load("G1 X-50 F100\n");
     rig.Port.Receive("ALARM:1\r\n[MSG:Reset to continue]\r\n");
-    QCOMPARE(rig.CNC.State, QStringLiteral("Idle"));
+    QCOMPARE(rig.CNC.State, QStringLiteral("Alarm"));
     rig.Port.Written.clear();
-    rig.Sender.RunProgram();
+    if (touch == QLatin1String("run")) {
+      rig.Sender.RunProgram();
+    } else if (touch == QLatin1String("play")) {
+      rig.Sender.SingleStep = true;
+      rig.Sender.CurrentLine = 0;
+      rig.Sender.RunFromCurrentLine();
+    } else if (touch == QLatin1String("kill")) {
+      rig.Sender.KillAlarm();
+    } else {
+      rig.Sender.Home();
+    }
     QVERIFY(rig.Port.Written.isEmpty());
-    QCOMPARE(rig.Sender.Messages.Last(),
-             QStringLiteral("GSENDER: THE CONTROLLER WAITS FOR A RESET, RUN NOT STARTED"));
-    // Reset, but not greeted yet: the link writes nothing until then.
+    QCOMPARE(rig.Sender.Messages.Last(), message);
+    QVERIFY(!rig.Sender.ProgramOnMachine());
+    QCOMPARE(rig.Sender.Status, gcsReset);
+  }
+
+  // Reset, but not greeted yet: the link writes nothing until then, and a
+  // run is refused with that reason; after the greeting it goes out.
+  void runWaitsForTheGreetingAfterAReset() {
+    TClockedRig rig;
+    rig.Load("G1 X-50 F100\n");
+    rig.Port.Receive("ALARM:1\r\n[MSG:Reset to continue]\r\n");
     rig.Sender.SoftReset();
     rig.Port.Written.clear();
     rig.Sender.RunProgram();
@@ -177,6 +210,46 @@ class TestRunState : public QObject {
     rig.Report("Idle");
     rig.Sender.RunProgram();
     QCOMPARE(rig.Port.Written, QByteArray("G1X-50F100\n"));
+  }
+
+  // A locked controller refuses every G-code line: a line played then is
+  // not sent, with the way out; once unlocked, the same play goes out.
+  void onePlayWhileLockedSendsNothing() {
+    TClockedRig rig;
+    rig.Load("M3 S800 M8\n");
+    rig.Report("Alarm");
+    rig.Port.Written.clear();
+    rig.Sender.SingleStep = true;
+    rig.Sender.CurrentLine = 0;
+    rig.Sender.RunFromCurrentLine();
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Messages.Last(),
+             QStringLiteral("GSENDER: THE CONTROLLER IS IN ALARM, LINE NOT SENT ('$H'|'$X' TO "
+                            "UNLOCK)"));
+    QVERIFY(!rig.Sender.ProgramOnMachine());
+    rig.Report("Idle");
+    rig.Sender.RunFromCurrentLine();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"M3S800M8"}));
+  }
+
+  // The controller ignores "!" while it homes: the hold (the panel's Stop
+  // button) resets it, which stops the homing; nothing waits for a hold.
+  void holdWhileHomingResets() {
+    TClockedRig rig;
+    rig.Report("Alarm");
+    rig.Sender.Home();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"$H"}));
+    rig.Sender.FeedHold();
+    QCOMPARE(rig.Port.Written, QByteArray("\x18"));
+    QVERIFY(!rig.Sender.StoppingMachine());
+    QVERIFY(!rig.Sender.CommandPending(QStringLiteral("#home")));
+    QCOMPARE(rig.Sender.Status, gcsStop);
+    QCOMPARE(rig.Sender.LastMessage(),
+             QStringLiteral("GSENDER: HOMING STOPPED BY A RESET, THE CONTROLLER CANNOT HOLD IT"));
+    // Polled again: the answers after the reset are the controller's.
+    rig.Port.Written.clear();
+    rig.Sender.PollStatus();
+    QCOMPARE(rig.Port.Written, QByteArray("?"));
   }
 
   // After "~" a report that still shows Hold:0 may have been made before the
@@ -199,6 +272,42 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.Written, QByteArray("!??"));
     rig.Report("Hold:0");
     QCOMPARE(rig.Port.Written, QByteArray("!??\x18"));
+  }
+
+  // While the door restores (Door:3) the firmware ignores a hold and then
+  // moves on by itself. Without parking the axes stand meanwhile: the stop
+  // resets at once. Should the machine be found moving after the hold all
+  // the same, it is held again.
+  void stopWhileTheDoorRestores_data() {
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QByteArray>("afterRestore");
+    QTest::newRow("stock build: reset at once") << QByteArray("[OPT:V,15,128]") << QByteArray();
+    QTest::newRow("parking: held again when it moves on")
+        << QByteArray("[OPT:VP,15,128]") << QByteArray("!");
+  }
+  void stopWhileTheDoorRestores() {
+    QFETCH(QByteArray, options);
+    QFETCH(QByteArray, afterRestore);
+    TClockedRig rig;
+    rig.Port.Receive(options + "\r\nok\r\n");
+    rig.Load("G1 X10 F100\nG1 X20\n");
+    rig.Sender.RunProgram();
+    rig.Report("Door:3");
+    rig.Port.Written.clear();
+    rig.Sender.StopAfterHold();
+    rig.Sender.PollStatus();
+    rig.Report("Door:3");
+    if (afterRestore.isEmpty()) {
+      QCOMPARE(rig.Port.Written, QByteArray("!?\x18"));
+      return;
+    }
+    QCOMPARE(rig.Port.Written, QByteArray("!?"));
+    rig.Sender.PollStatus();
+    rig.Report("Run");
+    QCOMPARE(rig.Port.Written, QByteArray("!??!"));
+    rig.Sender.PollStatus();
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("!??!?\x18"));
   }
 
   // One read holding an "ok" and the next line's error: nothing more goes
@@ -234,6 +343,23 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Sender.LastMessage(),
              QStringLiteral("GSENDER: LINE 1 ASKS FOR MIST COOLANT (M7), WHICH THIS CONTROLLER "
                             "LACKS, RUN STOPPED BEFORE IT"));
+  }
+
+  // A run from a line after an M7 restores mist first: on a build without
+  // mist it does not start, and nothing goes out.
+  void runFromALineAfterMistOnABuildWithoutMist() {
+    TSenderRig rig;
+    rig.Load("G0 X1\nM7 (mist)\nG0 X2\n");
+    rig.Port.Receive("[OPT:V,15,128]\r\nok\r\n");
+    rig.Port.Written.clear();
+    const TRunFromLinePlan plan = PlanRunFromLine(rig.Sender.Lines, 2, 0, nullptr);
+    QVERIFY(plan.Commands().contains(QStringLiteral("M7")));
+    QVERIFY(!rig.Sender.RunFromLine(plan));
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Messages.Last(),
+             QStringLiteral("GSENDER: A RUN FROM LINE 2 STARTS WITH \"M7\", WHICH THIS CONTROLLER "
+                            "CANNOT TAKE, RUN NOT STARTED"));
+    QVERIFY(!rig.Sender.ProgramOnMachine());
   }
 
   // A line the controller cannot take ends the run as an error does: what
@@ -294,6 +420,162 @@ class TestRunState : public QObject {
         rig.Sender.LastMessage().startsWith(QStringLiteral("GSENDER: TOOL T3 NOT SET: ") + why),
         qPrintable(rig.Sender.LastMessage()));
     QVERIFY(rig.Sender.CurrentTool->ID.isEmpty());
+  }
+
+  // The controller answers nothing while it homes, but the poll goes on
+  // asking: a homing whose "ok" went missing ends when the controller has
+  // stood idle after it, as any lost answer does.
+  void homingWhoseOkIsLostEnds() {
+    TClockedRig rig;
+    rig.Report("Alarm");
+    int homed = 0;
+    rig.Sender.OnHomed = [&] { ++homed; };
+    rig.Sender.Home();
+    rig.Port.Written.clear();
+    rig.PollQuietly(10000);  // homing: no report
+    QVERIFY(!rig.Sender.ControllerSilent());
+    QCOMPARE(rig.Port.Written, QByteArray(50, '?'));
+    QCOMPARE(rig.Sender.Status, gcsHome);
+    for (int poll = 0; poll < 20 && rig.Sender.Status == gcsHome; ++poll) {
+      rig.Pass(200);
+      rig.Sender.PollStatus();
+      rig.Report("Idle");
+    }
+    QCOMPARE(homed, 1);
+    QCOMPARE(rig.Sender.Status, gcsIdle);
+    QVERIFY(!rig.Sender.CommandPending(QStringLiteral("#home")));
+  }
+
+  // Home while a run's lines are on their way (the state word still reads
+  // Idle) is refused: the run's status stays.
+  void noHomingWhileAProgramRuns() {
+    TClockedRig rig;
+    rig.Load("G0 X5\nG0 X6\n");
+    rig.Sender.RunProgram();
+    rig.Port.Written.clear();
+    rig.Sender.Home();
+    QVERIFY(rig.Port.Written.isEmpty());
+    QCOMPARE(rig.Sender.Messages.Last(),
+             QStringLiteral("GSENDER: HOMING NOT SENT, A PROGRAM IS RUNNING"));
+    QCOMPARE(rig.Sender.Status, gcsFinish);  // every line handed over, none answered
+    QVERIFY(rig.Sender.ProgramOnMachine());
+  }
+
+  // During a program's dwell the controller reports Idle: a jog then would
+  // go in between the program's lines.
+  void noJogWhileAProgramDwells() {
+    TClockedRig rig;
+    rig.Load("G4 P2\nG0 X5\n");
+    rig.Sender.RunProgram();
+    rig.Report("Idle");
+    rig.Port.Written.clear();
+    QVERIFY(!rig.Sender.Jog(QStringLiteral("Z+1.000"), 250));
+    QVERIFY(rig.Port.Written.isEmpty());
+    rig.Ok(2);
+    rig.Report("Idle");
+    QVERIFY(rig.Sender.Jog(QStringLiteral("Z+1.000"), 250));
+  }
+
+  // A tool chosen while the machine moves waits for rest; a line played
+  // meanwhile takes that rest for its own tool line, and the waiting tool
+  // gives way. So does it to a newer choice.
+  void toolWaitingForRestGivesWay() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, -2), MakeTool("T5", 0.5, 0, -10)};
+    rig.Load("G0 X5\nT1\n");
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X-30"));
+    rig.Ok();
+    rig.Port.Receive("<Run|MPos:-9.000,0.000,0.000|FS:0,0>\r\n");
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(1);
+    int prompts = 0;
+    rig.Sender.OnToolChangeRequest = [&](const QString&) {
+      ++prompts;
+      return false;
+    };
+    rig.Sender.SingleStep = true;
+    rig.Sender.CurrentLine = 1;
+    rig.Sender.RunFromCurrentLine();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G4 P0", "G4 P0"}));
+    rig.Ok(2);
+    rig.Report("Idle");
+    QCOMPARE(prompts, 1);
+    QVERIFY(rig.Sender.CurrentTool->ID.isEmpty());
+    QVERIFY(rig.Sender.Messages.All().contains(QStringLiteral(
+        "GSENDER: TOOL T5 NOT SET: A PROGRAM IS RUNNING; ITS TOOL LINES CHANGE TOOLS")));
+  }
+
+  // A cancelled jog stops where the machine is, and the firmware sets its
+  // parser there, in whole steps: a tool's G92 is worked out from the
+  // reported place, not from the jog's target a step's fraction away.
+  void toolAfterACancelledJog() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X0 Z0"));
+    rig.Ok();
+    QVERIFY(rig.Sender.Jog(QStringLiteral("X+0.101"), 250));
+    rig.Sender.JogCancel();
+    rig.Ok();
+    rig.Port.Receive("<Idle|MPos:0.100,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.100 Y0.000 Z0.000"}));
+  }
+
+  // A G92 line the controller refuses leaves the tool before it in force:
+  // the next tool's offsets are worked out from that one.
+  void refusedToolOffsetLeavesTheToolBefore() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, -2), MakeTool("T4", 2, 0, -15),
+                        MakeTool("T2", 0.5, 0, -12)};
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.000 Y0.000 Z-2.000"}));
+    rig.Ok();
+    rig.Report("Idle");
+    rig.Sender.ApplyToolAt(1);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.000 Y0.000 Z-13.000"}));
+    rig.Port.Receive("error:20\r\n");
+    QCOMPARE(rig.Sender.CurrentTool->ID, QStringLiteral("T1"));
+    rig.Report("Idle");
+    rig.Sender.ApplyToolAt(2);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-0.500 Y0.000 Z-10.000"}));
+  }
+
+  // A reset clears the G92 offset: a tool chosen right after it waits for
+  // a report made after the reset, which shows the offset gone.
+  void toolAfterAResetWaitsForAFreshReport() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T5", 0.5, 0, -10.3)};
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.500 Y0.000 Z-10.300"}));
+    rig.Ok();
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:-0.500,0.000,10.300>\r\n");
+    rig.Sender.SoftReset();
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    rig.Port.Written.clear();
+    QVERIFY(!rig.Sender.ApplyToolOffset(rig.Sender.Tools[0]));
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G4 P0"}));
+    rig.Ok();
+    rig.Port.Written.clear();
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.500 Y0.000 Z-10.300"}));
+  }
+
+  // A reset the panel did not ask for while a G92 line is unanswered: the
+  // line may have reached the controller after the reset, its offsets in
+  // force with no tool known. The controller is reset once more.
+  void resetWithAToolOffsetOnTheWay() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T2", 0.8, 0, -12.5)};
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.800 Y0.000 Z-12.500"}));
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QVERIFY(rig.Sender.CurrentTool->ID.isEmpty());
+    QVERIFY(rig.Sender.StoppingMachine());
+    QCOMPARE(rig.Port.Written, QByteArray("!"));
+    rig.Sender.PollStatus();
+    rig.Report("Hold:0");
+    QCOMPARE(rig.Port.Written, QByteArray("!?\x18"));
   }
 
   // Behind the door: while it is open (or the machine parks) nothing can

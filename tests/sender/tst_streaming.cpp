@@ -126,7 +126,10 @@ class TestStreaming : public QObject {
     QCOMPARE(rig.Sender.Messages.Last(), QStringLiteral("MESSAGE: Reset to continue"));
     // The alarm stays the message shown.
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("Line 0 - ALARM:1 (Hard limit)"));
-    QCOMPARE(rig.StatusChanges.mid(1), QStringList({"gcsFinish", "gcsStop", "gcsReset"}));
+    // The alarm puts the state word at Alarm, then the controller waits for
+    // the reset.
+    QCOMPARE(rig.StatusChanges.mid(1),
+             QStringList({"gcsFinish", "gcsStop", "gcsAlarm", "gcsReset"}));
     // The alarm stopped the machine and answers no line: the entries stay
     // for their answers, or until a reset drops them.
     QCOMPARE(rig.CNC.PendingCommands.size(), size_t(3));

@@ -78,7 +78,7 @@ class TestWatch : public QObject {
   // can be read.
   void silenceIsNotClaimedWhenNotAsking_data() {
     QTest::addColumn<QString>("situation");
-    QTest::newRow("homing (no poll)") << "homing";
+    QTest::newRow("homing (no answers by design)") << "homing";
     QTest::newRow("connection lost") << "lost";
     QTest::newRow("reports waiting behind an open notice") << "held back";
   }
@@ -257,7 +257,8 @@ class TestWatch : public QObject {
     rig.Ok(4);
     QCOMPARE(rig.Sender.Status, gcsStop);
     QVERIFY(rig.CNC.PendingCommands.empty());
-    for (const QString& line : rig.Port.WrittenLines()) QVERIFY2(!line.contains("G1"), qPrintable(line));
+    for (const QString& line : rig.Port.WrittenLines())
+      QVERIFY2(!line.contains("G1"), qPrintable(line));
   }
 };
 
