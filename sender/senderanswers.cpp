@@ -157,6 +157,9 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   if (JogMayRun && CNC && CNC->State == Grbl::Idle && !CommandPending(QStringLiteral("#jog")))
     JogMayRun = false;
   if (OnStatusUpdate) OnStatusUpdate(report);
+  // A report read after the port failed tells of a controller that is gone:
+  // it opens no notice whose buttons would send.
+  if (CNC && CNC->ConnectionLost) return;
   FollowMachine();
   Watch.FollowReport(!StoppingMachine() && ToolChange.State() != tcsPrompting);
 }
