@@ -6,6 +6,7 @@
 #include "comport.h"
 #include "fileerror.h"
 #include "grblprotocol.h"
+#include "monotonicclock.h"
 
 namespace {
 
@@ -32,14 +33,7 @@ QString Beginning(const QByteArray& bytes) {
 }  // namespace
 
 TCNC::TCNC(TComPort* port) : Port(port) {
-  Clock = [] {
-    static QElapsedTimer started = [] {
-      QElapsedTimer timer;
-      timer.start();
-      return timer;
-    }();
-    return started.elapsed();
-  };
+  Clock = MonotonicMs;
   GreetingTimer.setSingleShot(true);
   GreetingTimer.setInterval(GreetingWaitMs);
   GreetingTimer.callOnTimeout([this] { ProbeForController(); });

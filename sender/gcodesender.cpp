@@ -1,6 +1,7 @@
 // The run state of TGCodeSender: the status, the start and end of every
 // run, the message that ended it, and what the screens ask.
 #include "gcodesender.h"
+#include "monotonicclock.h"
 
 #include <QElapsedTimer>
 
@@ -24,14 +25,7 @@ TGCodeSender::TGCodeSender()
       Watch(CNC, Clock),
       ToolChange(CNC) {
   ReferenceTool->ID = QStringLiteral("TBS");
-  Clock = [] {
-    static QElapsedTimer started = [] {
-      QElapsedTimer timer;
-      timer.start();
-      return timer;
-    }();
-    return started.elapsed();
-  };
+  Clock = MonotonicMs;
   ClockEpoch = QDateTime::currentDateTime().addMSecs(-Clock());
   StatusTimer.setInterval(int(TControllerWatch::PollMs));
   QObject::connect(&StatusTimer, &QTimer::timeout, &StatusTimer, [this] { PollStatus(); });
