@@ -199,7 +199,8 @@ bool TGCodeSender::HoldIsNews() const {
 }
 
 void TGCodeSender::HandleStateChanged() {
-  if (!CNC) return;
+  // A state read after the port failed is of a controller that is gone.
+  if (!CNC || CNC->ConnectionLost) return;
   const QString& state = CNC->State;
   // A Continue that found the door open (the state word may have been
   // stale: a reset or a closed door since) closed the notice: the next hold
