@@ -143,6 +143,10 @@ void TGCodeSender::HandleLine(const QString& line) {
     }
     if (CNC) CNC->PendingCommands.clear();
     ForgetMachineWaits();
+    // Nothing holds or homes after a reset: a hold shown with no run (a
+    // Continue that found the door open) or a homing would stay for ever.
+    HoldNoticeOwed = false;
+    if (Status == gcsHold || Status == gcsHome) SetStatus(gcsStop);
     if (stopAgain) StopMachine();
   }
   if (line.contains(QLatin1String("OPT:"))) ReportLinesWithoutFeature();

@@ -151,6 +151,9 @@ class TestExplore : public QObject {
         "100; Run; Select T4; Advance 800; Advance 800; Advance 500; Continue; "
         "Advance 800; Continue; Advance 50; Play 7; Jog Z- 1 800; Advance 20; Run "
         "from 0; Advance 3000; Advance 2000; Continue");
+    QTest::newRow("controller reset after a continue with the door open") << QStringLiteral(
+        "Kill Alarm; Door open; Advance 200; Hold; Continue; Door close; Controller "
+        "reset; Advance 370; Run");
     QTest::newRow("jog during a program's dwell") << QStringLiteral(
         "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
         "7500; Jog Z+ 1 200; Advance 3000");
