@@ -257,7 +257,10 @@ void TfrmMain::ShowLinkState() {
     SetVersionBar(QStringLiteral("Waiting for the controller on "), QStringLiteral(" ..."));
   } else if (GCodeSender->WaitsForReset()) {
     // After a limit alarm the controller answers nothing until it is reset.
-    SetVersionBar(QStringLiteral("%1, WAITING FOR A RESET on ").arg(GCodeSender->ResetReason()));
+    // The alarm's description would push the point off the bar: the reset
+    // notice and the message list carry it.
+    const QString alarm = GCodeSender->ResetReason().section(QStringLiteral(" ("), 0, 0);
+    SetVersionBar(QStringLiteral("%1, WAITING FOR A RESET on ").arg(alarm));
   } else if (GCodeSender->ControllerSilent()) {
     SetVersionBar(QStringLiteral("CONTROLLER NOT ANSWERING on "));
   } else {

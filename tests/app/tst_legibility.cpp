@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "answermodal.h"
 #include "cnc.h"
 #include "colourcontrast.h"
 #include "frmtoolchange.h"
@@ -258,7 +259,7 @@ void TestLegibility::toolLabelStaysRightOfTheIndicators() {
 
 void TestLegibility::versionBarShortensLongPorts_data() {
   QTest::addColumn<QString>("port");
-  QTest::addColumn<QString>("stage");  // waiting, greeted, lost
+  QTest::addColumn<QString>("stage");  // waiting, greeted, alarm, lost
   QTest::addColumn<QString>("before");
   QTest::addColumn<QString>("after");
   const QString greeted = QStringLiteral("Lathe GRBL VER: 1.1h.20190825 on ");
@@ -268,6 +269,9 @@ void TestLegibility::versionBarShortensLongPorts_data() {
                                        << "Waiting for the controller on "
                                        << " ...";
     QTest::addRow("%s, greeted", kind) << port << "greeted" << greeted << "";
+    QTest::addRow("%s, waiting for a reset", kind) << port << "alarm"
+                                                   << "ALARM:1, WAITING FOR A RESET on "
+                                                   << "";
     QTest::addRow("%s, lost", kind) << port << "lost"
                                     << "CONNECTION LOST on "
                                     << ", retrying ...";
@@ -287,9 +291,15 @@ void TestLegibility::versionBarShortensLongPorts() {
     panel.Greet();
     panel.Receive({"[VER:1.1h.20190825:Lathe]", "<Door:1|MPos:0,0,0|FS:0,0>"});
   }
+  if (stage == QLatin1String("alarm")) {
+    AnswerNextDialog(QDialog::Rejected);  // the reset notice
+    panel.Receive({"ALARM:1", "[MSG:Reset to continue]"});
+  }
   if (stage == QLatin1String("lost")) panel.Port->Lose(QStringLiteral("device removed"));
   TReadoutLabel* version = panel.Main->lblGRBLVersion;
   const QString text = version->text();
+  KeepShot(panel.Main->grab().toImage(),
+           QStringLiteral("version-bar-%1-%2").arg(stage, port == LongPort ? "long" : "short"));
   QVERIFY2(version->geometry().right() < panel.Main->lblStatusSmall->x(), qPrintable(text));
   QVERIFY2(text.startsWith(before) && text.endsWith(after), qPrintable(text));
   if (port != LongPort) {
