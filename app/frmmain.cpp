@@ -20,20 +20,12 @@
 #include "mlt.h"
 #include "paintbox.h"
 #include "panelplaces.h"
+#include "panelsettings.h"
 #include "panelstyle.h"
 #include "readoutlabel.h"
 #include "serialcomport.h"
 #include "statepublisher.h"
 #include "trackbar.h"
-
-namespace {
-
-const QString Main = QStringLiteral("Main");
-const QString Terminal = QStringLiteral("Terminal");
-const QString Jog = QStringLiteral("Jog");
-const QString Spindle = QStringLiteral("Spindle");
-
-}  // namespace
 
 TfrmMain::TfrmMain(const QString& programFolder, std::unique_ptr<TComPort> port)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), Port(std::move(port)) {
@@ -79,14 +71,12 @@ void TfrmMain::FormCreate() {
   TSkinLayer::Instance().OnSkinChanged = [this] { SkinChanged(); };
   TSkinLayer::Instance().OnSkinChanging = [this] { SkinManagerSkinChanging(); };
   SkinChanged();
-  TSkinLayer::Instance().Apply(IniFile->ReadString(Main, QStringLiteral("Theme"), QString()),
-                               IniFile->ReadInteger(Main, QStringLiteral("HUEOffset"), 0),
-                               IniFile->ReadInteger(Main, QStringLiteral("Saturation"), 0),
-                               IniFile->ReadInteger(Main, QStringLiteral("Brightness"), 0),
-                               ProgramFolder + QStringLiteral("skins"));
+  TSkinLayer::Instance().Apply(
+      PanelSettings::Theme.Read(*IniFile), PanelSettings::HueOffset.Read(*IniFile),
+      PanelSettings::Saturation.Read(*IniFile), PanelSettings::Brightness.Read(*IniFile),
+      ProgramFolder + QStringLiteral("skins"));
 
-  ToolPictureFolder = ProgramFolder + IniFile->ReadString(Main, QStringLiteral("ToolPictureFolder"),
-                                                          QStringLiteral("toolpic/"));
+  ToolPictureFolder = ProgramFolder + PanelSettings::ToolPictureFolder.Read(*IniFile);
 
   if (!Port) Port = std::make_unique<TSerialComPort>(TComPortSettings::Read(*IniFile));
   CNC = std::make_unique<TCNC>(Port.get());
@@ -177,37 +167,15 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
   if (Terminated || !GCodeSender) return;
-  TerminalLeft = IniFile->ReadInteger(Terminal, QStringLiteral("Left"), 0);
-  TerminalTop = IniFile->ReadInteger(Terminal, QStringLiteral("Top"), 0);
-  GCodeSender->ShowState = IniFile->ReadBool(Terminal, QStringLiteral("ShowState"), false);
-  TerminalVisible = IniFile->ReadBool(Terminal, QStringLiteral("Visible"), false);
+  ReadSettings();
   btnTerm->SetPressed(false);
-  StatusBlend = IniFile->ReadInteger(Main, QStringLiteral("StatusBlend"), 255);
-  btnFlood->setVisible(IniFile->ReadBool(Main, QStringLiteral("FloodEnabled"), true));
-  btnMist->setVisible(IniFile->ReadBool(Main, QStringLiteral("MistEnabled"), true));
-  btnKillAlarm->setVisible(IniFile->ReadBool(Main, QStringLiteral("KillAlarmEnabled"), true));
-  btnSoftReset->setVisible(IniFile->ReadBool(Main, QStringLiteral("SoftResetEnabled"), true));
-  frmJogWindow->tbJogFeed->setValue(
-      IniFile->ReadInteger(Jog, QStringLiteral("JogFeedPercent"), 50));
-  frmSpindleSetup->btnCW->setEnabled(
-      IniFile->ReadBool(Spindle, QStringLiteral("SpindleCWManual"), true));
-  frmSpindleSetup->btnCCW->setEnabled(
-      IniFile->ReadBool(Spindle, QStringLiteral("SpindleCCWManual"), true));
-  CurrentFolder = IniFile->ReadString(Main, QStringLiteral("CurrentFolder"), ProgramFolder);
-  GCodeExtensions =
-      IniFile->ReadString(Main, QStringLiteral("GCodeExtensions"), QStringLiteral(".gcode"));
   if (frmInputString) {
     const TSkinLayer& skin = TSkinLayer::Instance();
     frmInputString->SetKeyboardAnimation(skin.Active && skin.AllowAnimation);
   }
+  HandOverToScreens();
   ShowControllerScreens();
-  if (frmHoldDialog) frmHoldDialog->GCodeSender = GCodeSender.get();
-  if (frmToolChange) frmToolChange->GCodeSender = GCodeSender.get();
-  HandOverToProgramScreens();
-  frmJogWindow->GCodeSender = GCodeSender.get();
   PlaceBesideDRO(frmJogWindow);
-  frmSpindleSetup->GCodeSender = GCodeSender.get();
-  frmOverride->GCodeSender = GCodeSender.get();
   WaitingForController();
   ShowBrokerState();
   // What start-up found wrong (a bad line of the tool file).

@@ -219,11 +219,15 @@ class TfrmMain : public QWidget {
   void BuildReadout();
   void BuildCommandButtons();
   void ConnectEvents();
+  // The keys of the Close command from IniFile, read when the window first
+  // shows.
+  void ReadSettings();
   // The keys of the Close command into IniFile, which then writes the file
   // once. Throws TFileError.
   void StoreSettings();
   void FollowSettingsChanges();
-  void HandOverToProgramScreens();
+  // Gives every screen the sender and the input dialogs (the show step).
+  void HandOverToScreens();
   void StopStartUp(const QString& reason);
   void WaitingForController();
   void ShowNoController();

@@ -13,7 +13,6 @@
 
 void TfrmMain::ShowControllerScreens() {
   if (frmTerminal) {
-    frmTerminal->GCodeSender = GCodeSender.get();
     frmTerminal->OnClose = [this](QWidget* window) { TerminalClosed(window); };
     // From now on every entry the sender logs reaches the terminal's view.
     frmTerminal->memLog->Follow(&GCodeSender->Log);
@@ -24,7 +23,6 @@ void TfrmMain::ShowControllerScreens() {
     frmTerminal->setVisible(TerminalVisible);
     btnTerm->SetPressed(TerminalVisible);
   }
-  if (frmGRBLVer) frmGRBLVer->GCodeSender = GCodeSender.get();
   if (frmEditSettings)
     frmEditSettings->OnError = [](QWidget* parent, const QString& text, const QString& details) {
       ShowPanelError(parent, text, details);

@@ -1,6 +1,7 @@
-// The settings the panel keeps in velmora.ini: written by the Close command
-// and, so that a panel switched off at the mains loses nothing, whenever one
-// of them changes.
+// The settings the panel keeps in velmora.ini (their keys in
+// panelsettings.h): read when the window first shows, written by the Close
+// command and, so that a panel switched off at the mains loses nothing,
+// whenever one of them changes.
 #include <QEvent>
 
 #include "frmjogwindow.h"
@@ -9,45 +10,54 @@
 #include "frmterminal.h"
 #include "gcodesender.h"
 #include "inifile.h"
+#include "panelsettings.h"
 #include "panelstyle.h"
 #include "picturebutton.h"
 #include "skinlayer.h"
 #include "trackbar.h"
 
-namespace {
+void TfrmMain::ReadSettings() {
+  TerminalLeft = PanelSettings::TerminalLeft.Read(*IniFile);
+  TerminalTop = PanelSettings::TerminalTop.Read(*IniFile);
+  GCodeSender->ShowState = PanelSettings::TerminalShowState.Read(*IniFile);
+  TerminalVisible = PanelSettings::TerminalVisible.Read(*IniFile);
 
-const QString Main = QStringLiteral("Main");
-const QString Terminal = QStringLiteral("Terminal");
-const QString Jog = QStringLiteral("Jog");
-const QString Spindle = QStringLiteral("Spindle");
+  StatusBlend = PanelSettings::StatusBlend.Read(*IniFile);
+  btnFlood->setVisible(PanelSettings::FloodEnabled.Read(*IniFile));
+  btnMist->setVisible(PanelSettings::MistEnabled.Read(*IniFile));
+  btnKillAlarm->setVisible(PanelSettings::KillAlarmEnabled.Read(*IniFile));
+  btnSoftReset->setVisible(PanelSettings::SoftResetEnabled.Read(*IniFile));
 
-}  // namespace
+  frmJogWindow->tbJogFeed->setValue(PanelSettings::JogFeedPercent.Read(*IniFile));
+  frmSpindleSetup->btnCW->setEnabled(PanelSettings::SpindleCWManual.Read(*IniFile));
+  frmSpindleSetup->btnCCW->setEnabled(PanelSettings::SpindleCCWManual.Read(*IniFile));
+  CurrentFolder = PanelSettings::CurrentFolder.Read(*IniFile, ProgramFolder);
+  GCodeExtensions = PanelSettings::GCodeExtensions.Read(*IniFile);
+}
 
 void TfrmMain::StoreSettings() {
   KeepTerminalPlace();
-  IniFile->WriteInteger(Terminal, QStringLiteral("Left"), TerminalLeft);
-  IniFile->WriteInteger(Terminal, QStringLiteral("Top"), TerminalTop);
-  IniFile->WriteBool(Terminal, QStringLiteral("ShowState"), GCodeSender->ShowState);
-  IniFile->WriteBool(Terminal, QStringLiteral("Visible"), TerminalVisible);
+  PanelSettings::TerminalLeft.Write(*IniFile, TerminalLeft);
+  PanelSettings::TerminalTop.Write(*IniFile, TerminalTop);
+  PanelSettings::TerminalShowState.Write(*IniFile, GCodeSender->ShowState);
+  PanelSettings::TerminalVisible.Write(*IniFile, TerminalVisible);
 
-  IniFile->WriteInteger(Main, QStringLiteral("StatusBlend"), StatusBlend);
+  PanelSettings::StatusBlend.Write(*IniFile, StatusBlend);
   const TSkinLayer& skin = TSkinLayer::Instance();
-  IniFile->WriteString(Main, QStringLiteral("Theme"), skin.SkinName());
-  IniFile->WriteInteger(Main, QStringLiteral("HUEOffset"), skin.HueOffset());
-  IniFile->WriteInteger(Main, QStringLiteral("Saturation"), skin.Saturation());
-  IniFile->WriteInteger(Main, QStringLiteral("Brightness"), skin.Brightness());
-  IniFile->WriteBool(Main, QStringLiteral("FloodEnabled"), !btnFlood->isHidden());
-  IniFile->WriteBool(Main, QStringLiteral("MistEnabled"), !btnMist->isHidden());
-  IniFile->WriteBool(Main, QStringLiteral("KillAlarmEnabled"), !btnKillAlarm->isHidden());
-  IniFile->WriteBool(Main, QStringLiteral("SoftResetEnabled"), !btnSoftReset->isHidden());
+  PanelSettings::Theme.Write(*IniFile, skin.SkinName());
+  PanelSettings::HueOffset.Write(*IniFile, skin.HueOffset());
+  PanelSettings::Saturation.Write(*IniFile, skin.Saturation());
+  PanelSettings::Brightness.Write(*IniFile, skin.Brightness());
+  PanelSettings::FloodEnabled.Write(*IniFile, !btnFlood->isHidden());
+  PanelSettings::MistEnabled.Write(*IniFile, !btnMist->isHidden());
+  PanelSettings::KillAlarmEnabled.Write(*IniFile, !btnKillAlarm->isHidden());
+  PanelSettings::SoftResetEnabled.Write(*IniFile, !btnSoftReset->isHidden());
 
-  IniFile->WriteInteger(Jog, QStringLiteral("JogFeedPercent"), frmJogWindow->tbJogFeed->value());
-  IniFile->WriteBool(Spindle, QStringLiteral("SpindleCWManual"),
-                     frmSpindleSetup->btnCW->isEnabled());
-  IniFile->WriteBool(Spindle, QStringLiteral("SpindleCCWManual"),
-                     frmSpindleSetup->btnCCW->isEnabled());
-  IniFile->WriteString(QStringLiteral("COMPORT"), QStringLiteral("GRBLComPort"), Port->Name());
-  IniFile->WriteString(Main, QStringLiteral("CurrentFolder"), CurrentFolder);
+  PanelSettings::JogFeedPercent.Write(*IniFile, frmJogWindow->tbJogFeed->value());
+  PanelSettings::SpindleCWManual.Write(*IniFile, frmSpindleSetup->btnCW->isEnabled());
+  PanelSettings::SpindleCCWManual.Write(*IniFile, frmSpindleSetup->btnCCW->isEnabled());
+  PanelSettings::PortName.Write(*IniFile, Port->Name());
+  PanelSettings::CurrentFolder.Write(*IniFile, CurrentFolder);
   IniFile->UpdateFile();
 }
 

@@ -5,16 +5,15 @@
 #include "frmshopboard.h"
 #include "inifile.h"
 #include "panelplaces.h"
+#include "panelsettings.h"
 #include "panelstyle.h"
 #include "skinlayer.h"
 
 int RunShopBoard(QApplication& application, const TPanelPlaces& places) {
   const TIniFile ini(places.ConfigFile);
-  const QString main = QStringLiteral("Main");
-  TSkinLayer::Instance().Apply(ini.ReadString(main, QStringLiteral("Theme"), QString()),
-                               ini.ReadInteger(main, QStringLiteral("HUEOffset"), 0),
-                               ini.ReadInteger(main, QStringLiteral("Saturation"), 0),
-                               ini.ReadInteger(main, QStringLiteral("Brightness"), 0),
+  TSkinLayer::Instance().Apply(PanelSettings::Theme.Read(ini), PanelSettings::HueOffset.Read(ini),
+                               PanelSettings::Saturation.Read(ini),
+                               PanelSettings::Brightness.Read(ini),
                                places.ProgramFolder + QStringLiteral("skins"));
   const TMqttSettings settings = TMqttSettings::Read(ini);
   if (!settings.Configured()) {

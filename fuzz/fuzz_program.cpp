@@ -9,32 +9,41 @@
 #include <vector>
 
 #include "fuzzsupport.h"
-#include "gcodesender.h"
+#include "programfile.h"
+#include "programreader.h"
 
 namespace {
 
 using fuzz::Require;
 
+using TLines = std::vector<TGCodeLine>;
+
+// The whole program file at once, as the panel loads it.
+TLines Load(const QString& fileName) {
+  TProgramReader reader(fileName);
+  reader.Step(QDeadlineTimer(QDeadlineTimer::Forever));
+  return reader.TakeLines();
+}
+
 QString Shown(const std::string& text) {
   return QString::fromLatin1(QByteArray::fromStdString(text).toHex());
 }
 
-void CheckLoaded(const TGCodeSender& sender, const QByteArray& file) {
+void CheckLoaded(const TLines& lines, const QByteArray& file) {
   const QList<fuzz::TRawLine> expected = fuzz::SplitRawLines(file);
-  Require(sender.Lines.size() == size_t(expected.size()), "one program line per file line",
-          QStringLiteral("%1 lines, %2 expected").arg(sender.Lines.size()).arg(expected.size()));
-  for (size_t i = 0; i < sender.Lines.size(); ++i) {
-    const TGCodeLine& line = sender.Lines[i];
+  Require(lines.size() == size_t(expected.size()), "one program line per file line",
+          QStringLiteral("%1 lines, %2 expected").arg(lines.size()).arg(expected.size()));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TGCodeLine& line = lines[i];
     Require(QByteArray::fromStdString(line.Text) == expected[qsizetype(i)].Text,
             "a program line holds its file line unchanged",
             QStringLiteral("line %1: %2").arg(i).arg(Shown(line.Text)));
     Require(line.Number == qint32(i) && !line.HasResponse(), "a loaded line is numbered from 0");
   }
-  Require(sender.CurrentLine == 0, "a load starts at the first line");
 }
 
 void CheckCleaning(const TGCodeLine& line) {
-  const QString cleaned = TGCodeSender::StripGCodeLine(line);
+  const QString cleaned = StrippedLineText(line);
   // Scanned from the left: a bracket comment runs to its ")" (or the end),
   // a ";" outside brackets to the end of the line.
   static const QRegularExpression comments(QStringLiteral("\\([^)]*\\)?|;.*"),
@@ -47,7 +56,7 @@ void CheckCleaning(const TGCodeLine& line) {
           "cleaning drops bracket comments, what follows a \";\", the spaces and a lone \"%\"",
           Shown(line.Text));
   TGCodeLine again(cleaned.toLatin1().toStdString());
-  Require(TGCodeSender::StripGCodeLine(again) == cleaned, "a cleaned line stays as it is");
+  Require(StrippedLineText(again) == cleaned, "a cleaned line stays as it is");
   Require(IsToolLine(StripGCodeText(line.Text)) == cleaned.contains(u'T'),
           "a tool line is a cleaned line with an upper-case T");
   const std::string sent = ControllerText(line.Text);
@@ -60,36 +69,36 @@ void CheckCleaning(const TGCodeLine& line) {
   }
 }
 
-qsizetype PlainFind(const TGCodeSender& sender, const QString& tag) {
-  for (size_t i = 0; i < sender.Lines.size(); ++i)
-    if (sender.Lines[i].NumberText() == tag) return qsizetype(i);
+qsizetype PlainFind(const TLines& lines, const QString& tag) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].NumberText() == tag) return qsizetype(i);
   return -1;
 }
 
-void CheckFind(const TGCodeSender& sender, const QString& tag) {
-  Require(sender.FindLine(tag) == PlainFind(sender, tag),
-          "FindLine gives the first line that carries the tag", tag);
+void CheckFind(const TLines& lines, const QString& tag) {
+  Require(FindProgramLine(lines, tag) == PlainFind(lines, tag),
+          "FindProgramLine gives the first line that carries the tag", tag);
 }
 
 // Deletes and inserts lines as the program view does, led by the input.
-void Edit(TGCodeSender& sender, fuzz::TChooser& chooser) {
+void Edit(TLines& lines, fuzz::TChooser& chooser) {
   const int edits = int(chooser.Below(6));
   for (int i = 0; i < edits; ++i) {
-    const size_t count = sender.Lines.size();
+    const size_t count = lines.size();
     if (count > 0 && chooser.Below(2)) {
-      sender.Lines.erase(sender.Lines.begin() + qsizetype(chooser.Below(quint32(count))));
+      lines.erase(lines.begin() + qsizetype(chooser.Below(quint32(count))));
     } else {
       const size_t at = chooser.Below(quint32(count + 1));
-      sender.Lines.insert(sender.Lines.begin() + qsizetype(at), TGCodeLine());
+      lines.insert(lines.begin() + qsizetype(at), TGCodeLine());
     }
   }
 }
 
-void CheckFindAll(const TGCodeSender& sender, fuzz::TChooser& chooser) {
-  for (size_t i = 0; i < sender.Lines.size() + 2; ++i) CheckFind(sender, QString::number(i));
+void CheckFindAll(const TLines& lines, fuzz::TChooser& chooser) {
+  for (size_t i = 0; i < lines.size() + 2; ++i) CheckFind(lines, QString::number(i));
   for (const char* tag : {"", "#home", "-1", "007", "1 ", "+1", "99999999999"})
-    CheckFind(sender, QString::fromLatin1(tag));
-  CheckFind(sender, QString::number(chooser.Next()));
+    CheckFind(lines, QString::fromLatin1(tag));
+  CheckFind(lines, QString::number(chooser.Next()));
 }
 
 }  // namespace
@@ -98,11 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray file = fuzz::Bytes(data, size);
   const QString path = fuzz::ScratchPath(QStringLiteral("program.gcode"));
   fuzz::WriteFile(path, file);
-  // Made once: a sender is costly to make (its log is allocated up front).
-  static TGCodeSender sender, paddedSender, reloaded;
-  Require(sender.LoadProgram(path), "an existing program file loads");
-  CheckLoaded(sender, file);
-  for (const TGCodeLine& line : sender.Lines) CheckCleaning(line);
+  TLines lines = Load(path);
+  CheckLoaded(lines, file);
+  for (const TGCodeLine& line : lines) CheckCleaning(line);
 
   fuzz::TChooser chooser(file);
   // The reader takes the file in blocks of 64 KiB: a long first line puts the
@@ -111,26 +118,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.left(3).contains('\r') || file.left(3).contains('\n')) {
     const QByteArray padded = QByteArray((1 << 16) - 1 - qsizetype(size % 3), 'G') + file;
     fuzz::WriteFile(path, padded);
-    paddedSender.LoadProgram(path);
-    CheckLoaded(paddedSender, padded);
+    CheckLoaded(Load(path), padded);
   }
 
-  CheckFindAll(sender, chooser);
-  Edit(sender, chooser);
-  CheckFindAll(sender, chooser);
-  sender.RenumberLines();
-  for (size_t i = 0; i < sender.Lines.size(); ++i)
-    Require(sender.Lines[i].Number == qint32(i), "renumbering gives each line its index");
-  CheckFindAll(sender, chooser);
+  CheckFindAll(lines, chooser);
+  Edit(lines, chooser);
+  CheckFindAll(lines, chooser);
+  RenumberProgramLines(lines);
+  for (size_t i = 0; i < lines.size(); ++i)
+    Require(lines[i].Number == qint32(i), "renumbering gives each line its index");
+  CheckFindAll(lines, chooser);
 
-  const std::vector<TGCodeLine> edited = sender.Lines;
   const QString saved = fuzz::ScratchPath(QStringLiteral("saved.gcode"));
-  sender.SaveProgram(saved);
-  Require(reloaded.LoadProgram(saved), "a saved program loads");
-  Require(reloaded.Lines.size() == edited.size(), "save then load gives as many lines",
-          QStringLiteral("%1 saved, %2 loaded").arg(edited.size()).arg(reloaded.Lines.size()));
-  for (size_t i = 0; i < edited.size(); ++i)
-    Require(reloaded.Lines[i].Text == edited[i].Text, "save then load gives the same lines",
-            QStringLiteral("line %1: %2").arg(i).arg(Shown(edited[i].Text)));
+  SaveProgramLines(lines, saved);
+  const TLines reloaded = Load(saved);
+  Require(reloaded.size() == lines.size(), "save then load gives as many lines",
+          QStringLiteral("%1 saved, %2 loaded").arg(lines.size()).arg(reloaded.size()));
+  for (size_t i = 0; i < lines.size(); ++i)
+    Require(reloaded[i].Text == lines[i].Text, "save then load gives the same lines",
+            QStringLiteral("line %1: %2").arg(i).arg(Shown(lines[i].Text)));
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cncsetting.h"
+#include "grblprotocol.h"
 #include "statusrequests.h"
 #include "textutil.h"
 
@@ -34,7 +35,7 @@ class TCNC {
   TCNC(const TCNC&) = delete;
   TCNC& operator=(const TCNC&) = delete;
 
-  static constexpr int CommandBudget = 126;
+  static constexpr int CommandBudget = Grbl::CommandBudget;
   static constexpr int RxBufferLimit = 4096;
   // A board that does not reset when the port opens never greets: this long
   // after opening without a greeting, one status request is sent, and the

@@ -44,12 +44,6 @@ QString TCNCTool::ToLine() const {
            PictureFile);
 }
 
-int ToolNumber(const QString& text) {
-  const double value = std::trunc(NumberAfter(text, u'T'));
-  if (!(std::fabs(value) <= double(std::numeric_limits<int>::max()))) throw TConversionError(text);
-  return int(value);
-}
-
 TCNCToolPtr FindToolByID(const QString& id, const TCNCToolList& list) {
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if (*it && (*it)->ID == id) return *it;

@@ -8,6 +8,7 @@
 
 #include "fileerror.h"
 #include "textutil.h"
+#include "toolnumber.h"
 
 // One lathe tool of the tool table ("grbl_tools.txt", one tool per line:
 // ID|Name|X,Y,Z|PictureFile).
@@ -53,12 +54,6 @@ class TToolPictures {
 // the table is edited or reloaded.
 using TCNCToolPtr = std::shared_ptr<TCNCTool>;
 using TCNCToolList = std::vector<TCNCToolPtr>;
-
-// The integer tool number of a tool identifier or of a cleaned tool line:
-// the digits and points after the first "T" (or of the whole text without a
-// "T"), truncated toward zero; 0 when there are none. 'T2M6' gives 26.
-// Throws TConversionError when they do not form one number ('T1.2.3').
-int ToolNumber(const QString& text);
 
 // The last tool in list order with exactly this ID; null when none.
 TCNCToolPtr FindToolByID(const QString& id, const TCNCToolList& list);

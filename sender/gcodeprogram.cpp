@@ -1,30 +1,12 @@
 // The program model of TGCodeSender: loading, saving, numbering and finding
 // lines.
 #include <QFileInfo>
-#include <limits>
 
 #include "cnc.h"
 #include "gcodesender.h"
 #include "gcodewords.h"
+#include "programfile.h"
 #include "programload.h"
-#include "safefile.h"
-
-namespace {
-
-// The value of a tag that is the canonical decimal text of a line number, or
-// -1 ("#home", "007", "-1", "" and overlong numbers are no line number).
-qint64 TagNumber(const QString& tag) {
-  const qsizetype length = tag.size();
-  if (length == 0 || length > 10 || (length > 1 && tag[0] == u'0')) return -1;
-  qint64 value = 0;
-  for (QChar c : tag) {
-    if (c < u'0' || c > u'9') return -1;
-    value = value * 10 + (c.unicode() - u'0');
-  }
-  return value <= std::numeric_limits<qint32>::max() ? value : -1;
-}
-
-}  // namespace
 
 bool TGCodeSender::MayLoad(const QString& fileName) {
   const QFileInfo info(fileName);
@@ -201,45 +183,17 @@ void TGCodeSender::ReportLinesWithoutFeature() {
 }
 
 void TGCodeSender::SaveProgram(const QString& fileName) const {
-  TSafeFile file(fileName);
-  std::string block;
-  constexpr size_t BlockSize = 1 << 16;
-  block.reserve(BlockSize + 256);
-  for (const TGCodeLine& line : Lines) {
-    block += line.Text;
-    block += "\r\n";
-    if (block.size() >= BlockSize) {
-      file.Write(block.data(), qint64(block.size()));
-      block.clear();
-    }
-  }
-  file.Write(block.data(), qint64(block.size()));
-  file.Commit();
+  SaveProgramLines(Lines, fileName);
 }
 
 void TGCodeSender::RenumberLines() {
-  for (size_t i = 0; i < Lines.size(); ++i) Lines[i].Number = qint32(i);
+  RenumberProgramLines(Lines);
 }
 
 qsizetype TGCodeSender::FindLine(const QString& tag) const {
-  if (tag.isEmpty()) {
-    for (size_t i = 0; i < Lines.size(); ++i)
-      if (Lines[i].Number == TGCodeLine::NoNumber) return qsizetype(i);
-    return -1;
-  }
-  const qint64 number = TagNumber(tag);
-  if (number < 0) return -1;
-  // Load and renumbering give every line its index as number, and inserting
-  // or deleting lines keeps the numbers in increasing order, so a line that
-  // carries its own index as number is the only one with that number.
-  if (number < qint64(Lines.size()) && Lines[size_t(number)].Number == number)
-    return qsizetype(number);
-  for (size_t i = 0; i < Lines.size(); ++i)
-    if (Lines[i].Number == number) return qsizetype(i);
-  return -1;
+  return FindProgramLine(Lines, tag);
 }
 
 QString TGCodeSender::StripGCodeLine(const TGCodeLine& line) {
-  const std::string cleaned = StripGCodeText(line.Text);
-  return QString::fromLatin1(cleaned.data(), qsizetype(cleaned.size()));
+  return StrippedLineText(line);
 }

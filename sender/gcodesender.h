@@ -427,3 +427,11 @@ class TGCodeSender {
   // The wall time at Clock() == 0.
   QDateTime ClockEpoch;
 };
+
+// The plan with the tool in force given as a tool of the table (null when
+// none).
+inline TRunFromLinePlan PlanRunFromLine(const std::vector<TGCodeLine>& lines, qsizetype line,
+                                        double presentX, const TCNCTool* currentTool,
+                                        const TGCodeInterpreter& fresh = {}) {
+  return PlanRunFromLine(lines, line, presentX, currentTool ? currentTool->ID : QString(), fresh);
+}

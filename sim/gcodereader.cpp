@@ -79,8 +79,13 @@ class TLineReader {
  private:
   TStatus ReadWords(const char* line, int length, int pos);
   TStatus ReadGWord(int number, int mantissa);
+  TStatus ReadNonModalGWord(int number, int mantissa);
   TStatus ReadMWord(int number, int mantissa);
   TStatus ReadValueWord(char letter, double value);
+  // A modal group may be named once per line.
+  TStatus TakeGroup(unsigned group);
+  // The line's axis words belong to one command at most.
+  bool TakeAxes(TAxisCommand command);
   TStatus CommonChecks();
   TStatus CheckJogWords();
   TStatus SetFeedRate();
@@ -210,12 +215,53 @@ TStatus TLineReader::ReadWords(const char* line, int length, int pos) {
 
 // A G word: its modal group may appear once per line; G0..G3, G38.x, G10,
 // G28, G30 and G92 take the axis words, and only one of them may.
+bool TLineReader::TakeAxes(TAxisCommand command) {
+  if (m_axisCommand != TAxisCommand::None) return false;
+  m_axisCommand = command;
+  return true;
+}
+
+TStatus TLineReader::TakeGroup(unsigned group) {
+  if (m_commandGroups & group) return TStatus::ModalGroupViolation;
+  m_commandGroups |= group;
+  return TStatus::Ok;
+}
+
+// G4, G10, G28, G30, G53, G92 (and G28.1, G30.1, G92.1).
+TStatus TLineReader::ReadNonModalGWord(int number, int mantissa) {
+  if ((number == 10 || number == 28 || number == 30 || number == 92) && mantissa == 0 &&
+      !TakeAxes(TAxisCommand::NonModal))
+    return TStatus::AxisCommandConflict;
+  const bool stored = mantissa == 10;  // G28.1, G30.1, G92.1
+  if (number == 28 || number == 30 || number == 92) {
+    if (mantissa != 0 && !stored) return TStatus::CommandValueNotInteger;
+  } else if (mantissa) {
+    return TStatus::CommandValueNotInteger;
+  }
+  switch (number) {
+    case 4:
+      m_nonModal = TNonModal::Dwell;
+      break;
+    case 10:
+      m_nonModal = TNonModal::SetCoordData;
+      break;
+    case 28:
+      m_nonModal = stored ? TNonModal::SetHome0 : TNonModal::GoHome0;
+      break;
+    case 30:
+      m_nonModal = stored ? TNonModal::SetHome1 : TNonModal::GoHome1;
+      break;
+    case 53:
+      m_nonModal = TNonModal::AbsoluteOverride;
+      break;
+    default:
+      m_nonModal = stored ? TNonModal::ResetOffset : TNonModal::SetOffset;
+      break;
+  }
+  return TakeGroup(gNonModal);
+}
+
 TStatus TLineReader::ReadGWord(int number, int mantissa) {
-  auto takeAxes = [this](TAxisCommand command) {
-    if (m_axisCommand != TAxisCommand::None) return false;
-    m_axisCommand = command;
-    return true;
-  };
   unsigned group = 0;
   switch (number) {
     case 4:
@@ -223,45 +269,14 @@ TStatus TLineReader::ReadGWord(int number, int mantissa) {
     case 28:
     case 30:
     case 53:
-    case 92: {
-      if ((number == 10 || number == 28 || number == 30 || number == 92) && mantissa == 0 &&
-          !takeAxes(TAxisCommand::NonModal))
-        return TStatus::AxisCommandConflict;
-      group = gNonModal;
-      const bool stored = mantissa == 10;  // G28.1, G30.1, G92.1
-      if (number == 28 || number == 30 || number == 92) {
-        if (mantissa != 0 && !stored) return TStatus::CommandValueNotInteger;
-      } else if (mantissa) {
-        return TStatus::CommandValueNotInteger;
-      }
-      switch (number) {
-        case 4:
-          m_nonModal = TNonModal::Dwell;
-          break;
-        case 10:
-          m_nonModal = TNonModal::SetCoordData;
-          break;
-        case 28:
-          m_nonModal = stored ? TNonModal::SetHome0 : TNonModal::GoHome0;
-          break;
-        case 30:
-          m_nonModal = stored ? TNonModal::SetHome1 : TNonModal::GoHome1;
-          break;
-        case 53:
-          m_nonModal = TNonModal::AbsoluteOverride;
-          break;
-        default:
-          m_nonModal = stored ? TNonModal::ResetOffset : TNonModal::SetOffset;
-          break;
-      }
-      break;
-    }
+    case 92:
+      return ReadNonModalGWord(number, mantissa);
     case 0:
     case 1:
     case 2:
     case 3:
     case 80:
-      if (number != 80 && !takeAxes(TAxisCommand::MotionMode)) return TStatus::AxisCommandConflict;
+      if (number != 80 && !TakeAxes(TAxisCommand::MotionMode)) return TStatus::AxisCommandConflict;
       group = gMotion;
       m_motion = number == 80 ? TMotionMode::None : TMotionMode(number);
       if (mantissa) return TStatus::CommandValueNotInteger;
@@ -269,7 +284,7 @@ TStatus TLineReader::ReadGWord(int number, int mantissa) {
     case 38:  // G38.2 .. G38.5
       if (mantissa != 20 && mantissa != 30 && mantissa != 40 && mantissa != 50)
         return TStatus::UnsupportedCommand;
-      if (!takeAxes(TAxisCommand::MotionMode)) return TStatus::AxisCommandConflict;
+      if (!TakeAxes(TAxisCommand::MotionMode)) return TStatus::AxisCommandConflict;
       group = gMotion;
       m_motion = TMotionMode(int(TMotionMode::ProbeToward) + mantissa / 10 - 2);
       break;
@@ -336,9 +351,7 @@ TStatus TLineReader::ReadGWord(int number, int mantissa) {
     default:
       return TStatus::UnsupportedCommand;
   }
-  if (m_commandGroups & group) return TStatus::ModalGroupViolation;
-  m_commandGroups |= group;
-  return TStatus::Ok;
+  return TakeGroup(group);
 }
 
 TStatus TLineReader::ReadMWord(int number, int mantissa) {
@@ -380,9 +393,7 @@ TStatus TLineReader::ReadMWord(int number, int mantissa) {
     default:
       return TStatus::UnsupportedCommand;
   }
-  if (m_commandGroups & group) return TStatus::ModalGroupViolation;
-  m_commandGroups |= group;
-  return TStatus::Ok;
+  return TakeGroup(group);
 }
 
 // F I J K L N P R S T X Y Z: each once; F N P S T not negative.

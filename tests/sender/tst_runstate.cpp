@@ -9,14 +9,6 @@ Q_DECLARE_METATYPE(TGCodeSenderStatus)
 
 namespace {
 
-TCNCToolPtr MakeTool(const QString& id, double x, double y, double z) {
-  auto tool = std::make_shared<TCNCTool>();
-  tool->ID = id;
-  tool->Name = id + QStringLiteral(" name");
-  tool->Offset = {x, y, z};
-  return tool;
-}
-
 // A sender and its link on one manual clock.
 struct TClockedRig : TSenderRig {
   qint64 Now = 0;

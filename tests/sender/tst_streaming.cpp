@@ -17,14 +17,6 @@ QByteArray LongLines(int count) {
   return program;
 }
 
-TCNCToolPtr MakeTool(const QString& id, double x, double y, double z) {
-  auto tool = std::make_shared<TCNCTool>();
-  tool->ID = id;
-  tool->Name = id + QStringLiteral(" name");
-  tool->Offset = {x, y, z};
-  return tool;
-}
-
 }  // namespace
 
 class TestStreaming : public QObject {

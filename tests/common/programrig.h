@@ -14,8 +14,8 @@
 #include "picturebutton.h"
 #include "senderrig.h"
 
-// The program screens on a sender whose link talks to a memory port, with
-// the input dialogs they ask their values through.
+// The program screens on top of a sender whose link talks to a memory port
+// (TSenderRig), with the input dialogs they ask their values through.
 struct TProgramRig : TSenderRig {
   TfrmInputString Input;
   TfrmNumInput Numbers;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cnctool.h"
+#include "toolnumber.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void TRunFromLinePlan::SetSafeX(double safeX) {
 }
 
 TRunFromLinePlan PlanRunFromLine(const std::vector<TGCodeLine>& lines, qsizetype line,
-                                 double presentX, const TCNCTool* currentTool,
+                                 double presentX, const QString& currentToolId,
                                  const TGCodeInterpreter& fresh) {
   TRunFromLinePlan plan;
   plan.Line = line;
@@ -92,9 +92,9 @@ TRunFromLinePlan PlanRunFromLine(const std::vector<TGCodeLine>& lines, qsizetype
   // The tool of the line, unless the line changes the tool itself.
   if (state.ToolLine >= 0 && !lineIsTool) {
     int current = -1;
-    if (currentTool && !currentTool->ID.isEmpty()) {
+    if (!currentToolId.isEmpty()) {
       try {
-        current = ToolNumber(currentTool->ID);
+        current = ToolNumber(currentToolId);
       } catch (const TConversionError&) {
       }
     }

@@ -27,6 +27,9 @@ constexpr int ReceiveBufferBytes = 128;
 // end; a longer line is refused (error:11).
 constexpr int LineBufferChars = 79;
 constexpr int PlannerBlocks = 15;  // usable blocks on the stock build
+// The link takes a command only when it is shorter than this (bytes, without
+// the line end), whatever the line buffer holds.
+constexpr int CommandBudget = 126;
 
 // ---- State words of the status report.
 inline constexpr QLatin1StringView Idle{"Idle"};

@@ -5,16 +5,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "cnc.h"
-#include "fakecomport.h"
 #include "gcodesender.h"
+#include "linkrig.h"
 #include "mlt.h"
 
-// The real link on a memory port with a sender wired to it, after the
+// The link on a memory port (TLinkRig) with a sender wired to it, after the
 // controller's greeting, its version line and an idle status report.
-struct TSenderRig {
-  TFakeComPort Port;
-  TCNC CNC{&Port};
+struct TSenderRig : TLinkRig {
   TGCodeSender Sender;
   QTemporaryDir Dir;
   QStringList StatusChanges;  // status after every OnSenderStatusChange
@@ -23,7 +20,7 @@ struct TSenderRig {
     Sender.CNC = &CNC;
     Sender.ConnectLink();
     Sender.OnSenderStatusChange = [this] { StatusChanges << StatusName(Sender.Status); };
-    Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n[VER:1.1h.20190825:]\r\n");
+    Greet();
     Report("Idle");
     Port.Written.clear();
     Sender.ErrorCatalog = MakeCatalog("errors.txt", "Code|Text\n20|Unsupported command\n");
@@ -69,3 +66,12 @@ struct TSenderRig {
     return QString::fromLatin1(names[status]);
   }
 };
+
+// A tool of the table named after its ID ("T1 name"), offsets in mm.
+inline TCNCToolPtr MakeTool(const QString& id, double x, double y, double z) {
+  auto tool = std::make_shared<TCNCTool>();
+  tool->ID = id;
+  tool->Name = id + QStringLiteral(" name");
+  tool->Offset = {x, y, z};
+  return tool;
+}

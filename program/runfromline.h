@@ -7,8 +7,6 @@
 #include "gcodeinterpreter.h"
 #include "gcodeline.h"
 
-struct TCNCTool;
-
 // How a program is started at a chosen line: the modes the program has set
 // by then, the tool change when another tool is in force, and an approach
 // that cannot cut: X out to a safe X, Z to the line's start, then X to the
@@ -33,10 +31,10 @@ struct TRunFromLinePlan {
 };
 
 // Works the plan out by following the lines before line. presentX: the
-// tool's X now, in work coordinates (mm); currentTool: the tool in force,
-// null or with an empty ID when none.
+// tool's X now, in work coordinates (mm); currentToolId: the ID of the tool
+// in force, empty when none.
 TRunFromLinePlan PlanRunFromLine(const std::vector<TGCodeLine>& lines, qsizetype line,
-                                 double presentX, const TCNCTool* currentTool,
+                                 double presentX, const QString& currentToolId,
                                  const TGCodeInterpreter& fresh = {});
 
 // A length for the controller: three decimals in mm, four in inches.

@@ -1,6 +1,6 @@
 #include "linefault.h"
 
-#include "cnc.h"
+#include "grblprotocol.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ TLineFault FindLineFault(std::string_view text) {
   if (length > ControllerLineLimit) {
     fault.Length = length;
     fault.Limit = ControllerLineLimit;
-  } else if (sent.size() >= size_t(TCNC::CommandBudget)) {
+  } else if (sent.size() >= size_t(Grbl::CommandBudget)) {
     // Short for the controller, but the link never takes so many bytes.
     fault.Length = sent.size();
-    fault.Limit = size_t(TCNC::CommandBudget - 1);
+    fault.Limit = size_t(Grbl::CommandBudget - 1);
   } else {
     return fault;
   }

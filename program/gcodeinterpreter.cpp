@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cnctool.h"
+#include "toolnumber.h"
 
 namespace {
 

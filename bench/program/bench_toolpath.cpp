@@ -1,5 +1,6 @@
 // What the toolpath costs beside loading: a 1,000,000-line lathe program is
-// loaded into the sender, then its toolpath is built in the slices the view
+// loaded as the sender loads it (read, lines the controller cannot take
+// found), then its toolpath is built in the slices the view
 // uses, then traced for a view of 1000 x 700 pixels, then a touch looks for
 // the nearest line and a run from the last line is worked out. Every time is
 // the best of three.
@@ -15,7 +16,8 @@
 #include <cstdio>
 
 #include "benchfigures.h"
-#include "gcodesender.h"
+#include "linefault.h"
+#include "programreader.h"
 #include "runfromline.h"
 #include "toolpath.h"
 #include "toolpathtracer.h"
@@ -76,18 +78,21 @@ int main(int argc, char** argv) {
   size_t segments = 0, polylines = 0, points = 0, pathBytes = 0;
   qsizetype skipped = -1, nearest = -1;
   for (int run = 0; run < 3; ++run) {
-    TGCodeSender sender;
     QElapsedTimer clock;
     clock.start();
-    sender.LoadProgram(file);
+    TProgramReader reader(file);
+    TUnsendableLines unsendable;
+    reader.OnLine = [&unsendable](const TGCodeLine& line) { unsendable.Add(line); };
+    reader.Step(QDeadlineTimer(QDeadlineTimer::Forever));
+    const std::vector<TGCodeLine> program = reader.TakeLines();
     load = std::min(load, clock.nsecsElapsed() / 1e9);
-    if (sender.LineCount() != lines) return 1;
+    if (qint64(program.size()) != lines) return 1;
 
     TToolpathBuilder builder;
     double total = 0, slowest = 0;
     for (bool done = false; !done;) {
       clock.restart();
-      done = builder.Build(sender.Lines, Slice);
+      done = builder.Build(program, Slice);
       const double seconds = clock.nsecsElapsed() / 1e9;
       total += seconds;
       slowest = std::max(slowest, seconds);
@@ -113,7 +118,7 @@ int main(int argc, char** argv) {
     touch = std::min(touch, clock.nsecsElapsed() / 1e9);
 
     clock.restart();
-    const TRunFromLinePlan restart = PlanRunFromLine(sender.Lines, lines - 1, 0, nullptr);
+    const TRunFromLinePlan restart = PlanRunFromLine(program, lines - 1, 0, QString());
     plan = std::min(plan, clock.nsecsElapsed() / 1e9);
     if (restart.Commands().isEmpty()) return 1;
   }
