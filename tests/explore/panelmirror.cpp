@@ -149,7 +149,7 @@ void TPanelMirror::Home() {
 }
 
 bool TPanelMirror::JogLinesUnanswered() const {
-  return Sender.CommandPending(QStringLiteral("#jog"));
+  return Sender.CommandPending(QString::fromLatin1(TGCodeSender::JogTag));
 }
 
 // The jog panel at 50 % of the stock $25 (500 mm/min): a step every 0.2 s,
