@@ -318,7 +318,7 @@ class TGCodeSender {
   TMachineStop Stopper;
   TControllerWatch Watch;
   TToolChangeSequence ToolChange;
-  // Where the controller's parser stands, from the lines written to it.
+  // Where the controller's parser stands, from the lines it took.
   TParserPosition Parser;
 
  private:
@@ -418,7 +418,6 @@ class TGCodeSender {
   // The tool current before the newest G92 line, in force again should the
   // controller refuse that line.
   TCNCToolPtr ToolBeforeOffset;
-  TParserPosition ParserBeforeOffset;
   // A Continue found the door open: the next hold reported opens the hold
   // notice again.
   bool HoldNoticeOwed = false;

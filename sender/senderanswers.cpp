@@ -44,6 +44,9 @@ void TGCodeSender::HandleOk(const QString& tag, const QString& line) {
   if (JogMayRun && entry && !entry->Command.startsWith(u'$') &&
       !CommandPending(QLatin1String(JogTag)))
     JogMayRun = false;
+  // The parser's point moves with the lines the controller took; a line it
+  // refused leaves it where it was.
+  if (entry) Parser.LineWritten(entry->Command.toLatin1().toStdString());
   const bool playedLine =
       Run.SingleLine() && Run.Streaming() && IsProgramTag(tag) && AnswerOfThisRun();
   RecordResponse(tag, line);

@@ -35,6 +35,11 @@ void TPanelMirror::Connect() {
     }
   };
   Sender.OnConnectionLost = [this](const QString&) { CloseSendingNotices(); };
+  // The main screen shows the link's problems (a count that disagrees, an
+  // answer with nothing waiting) among the messages.
+  Link()->OnLinkProblem = [this](const QString& problem) {
+    Sender.Messages.Add(QStringLiteral("LINK: ") + problem);
+  };
 }
 
 void TPanelMirror::Show() {

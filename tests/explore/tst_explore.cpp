@@ -164,6 +164,9 @@ class TestExplore : public QObject {
         "Play 9; Advance 100; Type M7; Type G0 X-0.01; Jog X+ 0.1 800");
     QTest::newRow("jog cancelled again after a typed move")
         << QStringLiteral("Kill Alarm; Jog Z+ 0.01 200; Type G0 X-0.01; Advance 70; Select T1");
+    QTest::newRow("tool change after a refused line")
+        << QStringLiteral("Kill Alarm; Load groove; Type G0 X-1.234 Z-0.5; Advance 250; Play 8; "
+                          "Advance 620; Select T2");
     QTest::newRow("door closed again across a reset") << QStringLiteral(
         "Advance 20; Advance 100; Advance 50; Advance 300; Hold; Advance 1500; Kill "
         "Alarm; Continue; Kill Alarm; Advance 100; Advance 150; Load facing; Advance "

@@ -583,6 +583,22 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-0.500 Y0.000 Z-10.000"}));
   }
 
+  // A line the controller refuses moves nothing, its parser's point
+  // included: a tool's G92 after it is worked out from the move before, not
+  // from the refused line's end point (nor from the report, half a step off).
+  void refusedLineLeavesTheParsersPoint() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X-1.234"));
+    rig.Ok();
+    rig.Sender.SendUserCommand(QStringLiteral("G3 X-12 Z-5 R2"));
+    rig.Port.Receive("error:22\r\n");
+    rig.Port.Receive("<Idle|MPos:-1.236,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-0.234 Y0.000 Z0.000"}));
+  }
+
   // A reset clears the G92 offset: a tool chosen right after it waits for
   // a report made after the reset, which shows the offset gone.
   void toolAfterAResetWaitsForAFreshReport() {
