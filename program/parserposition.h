@@ -6,7 +6,8 @@
 #include "textutil.h"
 
 // Where the controller's G-code parser stands, followed from every command
-// line written to it, in work coordinates (mm).
+// line it took (answered "ok"; a refused line changes nothing), in work
+// coordinates (mm).
 //
 // The controller reports its position in whole motor steps, while its
 // parser keeps the exact end point of the last move and works a G92 out from

@@ -305,6 +305,7 @@ class TGCodeSender {
   TSkippedToolLines SkippedToolLines;  // bad lines of the tool file, kept for saving
 
   static constexpr const char* HomeTag = "#home";
+  static constexpr const char* JogTag = "#jog";
   // Tag of the "G4 P0" that brings the machine to rest before a tool change.
   static constexpr const char* ToolSyncTag = "#toolsync";
   // No status report this long while the poll asks: not answering.
@@ -317,7 +318,7 @@ class TGCodeSender {
   TMachineStop Stopper;
   TControllerWatch Watch;
   TToolChangeSequence ToolChange;
-  // Where the controller's parser stands, from the lines written to it.
+  // Where the controller's parser stands, from the lines it took.
   TParserPosition Parser;
 
  private:
@@ -417,13 +418,16 @@ class TGCodeSender {
   // The tool current before the newest G92 line, in force again should the
   // controller refuse that line.
   TCNCToolPtr ToolBeforeOffset;
-  TParserPosition ParserBeforeOffset;
   // A Continue found the door open: the next hold reported opens the hold
   // notice again.
   bool HoldNoticeOwed = false;
+  // The controller was reset since the state word was last taken.
+  bool StateReadBeforeReset = false;
   // A jog was sent and no report since has shown the machine idle with no
   // jog pending: a cancel may cut it short.
   bool JogMayRun = false;
+  // The newest answer was a jog's.
+  bool JogAnsweredLast = false;
   // The wall time at Clock() == 0.
   QDateTime ClockEpoch;
 };

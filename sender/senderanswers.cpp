@@ -23,6 +23,7 @@ void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
   // An answer is progress; one that comes for an entry taken as lost
   // leaves one entry fewer to let go.
   Watch.AnswerCame();
+  JogAnsweredLast = tag == QLatin1String(JogTag);
   if (!IsProgramTag(tag)) return;
   const TPendingCommand* entry = CNC ? CNC->AnswerBeingHandled() : nullptr;
   // A line of the program loaded before this one.
@@ -36,6 +37,16 @@ void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
 
 void TGCodeSender::HandleOk(const QString& tag, const QString& line) {
   Log.Add(QStringLiteral("%1 (%2)").arg(line, tag));
+  // The controller refuses G-code while it jogs: a G-code line it took
+  // shows every jog before it ended, and a cancel from now on cuts none
+  // short (unless a jog was written after that line).
+  const TPendingCommand* entry = CNC ? CNC->AnswerBeingHandled() : nullptr;
+  if (JogMayRun && entry && !entry->Command.startsWith(u'$') &&
+      !CommandPending(QLatin1String(JogTag)))
+    JogMayRun = false;
+  // The parser's point moves with the lines the controller took; a line it
+  // refused leaves it where it was.
+  if (entry) Parser.LineWritten(entry->Command.toLatin1().toStdString());
   const bool playedLine =
       Run.SingleLine() && Run.Streaming() && IsProgramTag(tag) && AnswerOfThisRun();
   RecordResponse(tag, line);
@@ -146,6 +157,7 @@ void TGCodeSender::HandleLine(const QString& line) {
     // Nothing holds or homes after a reset: a hold shown with no run (a
     // Continue that found the door open) or a homing would stay for ever.
     HoldNoticeOwed = false;
+    StateReadBeforeReset = true;
     if (Status == gcsHold || Status == gcsHome) SetStatus(gcsStop);
     if (stopAgain) StopMachine();
   }
@@ -158,12 +170,15 @@ void TGCodeSender::HandleLine(const QString& line) {
 
 void TGCodeSender::HandleStatusReport(const QString& report) {
   Watch.Answered();
-  if (JogMayRun && CNC && CNC->State == Grbl::Idle && !CommandPending(QStringLiteral("#jog")))
+  if (JogMayRun && CNC && CNC->State == Grbl::Idle && !CommandPending(QLatin1String(JogTag)))
     JogMayRun = false;
   if (OnStatusUpdate) OnStatusUpdate(report);
   // A report read after the port failed tells of a controller that is gone:
   // it opens no notice whose buttons would send.
   if (CNC && CNC->ConnectionLost) return;
+  // The first state after a reset is news even in the same word: the door
+  // closed again (Door:0) across a reset still waits for the operator.
+  if (StateReadBeforeReset) HandleStateChanged();
   FollowMachine();
   Watch.FollowReport(!StoppingMachine() && ToolChange.State() != tcsPrompting);
 }
@@ -205,6 +220,7 @@ bool TGCodeSender::HoldIsNews() const {
 void TGCodeSender::HandleStateChanged() {
   // A state read after the port failed is of a controller that is gone.
   if (!CNC || CNC->ConnectionLost) return;
+  StateReadBeforeReset = false;
   const QString& state = CNC->State;
   // A Continue that found the door open (the state word may have been
   // stale: a reset or a closed door since) closed the notice: the next hold

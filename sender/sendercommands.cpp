@@ -92,10 +92,16 @@ bool TGCodeSender::Jog(const QString& axisWords, double feed) {
   // The controller reports Idle during a program's dwell: a jog line would
   // go in between the program's lines.
   if (ProgramOnMachine()) return false;
+  // The firmware takes a jog only in Idle or Jog. A report made before
+  // another command was answered may read Idle while that command sets the
+  // machine moving; after a jog's answer the machine is jogging or idle.
+  if (!CNC->ReportSinceLastAnswer() && !JogAnsweredLast) return false;
+  for (const TPendingCommand& entry : CNC->PendingCommands)
+    if (entry.Tag != QLatin1String(JogTag)) return false;
   if (!std::isfinite(feed) || feed < 0) return false;
   OperatorStarts();
   if (!Queue(QStringLiteral("$J=G91 G21 %1 F%2").arg(axisWords, FloatToStrC(feed, 3)),
-             QStringLiteral("#jog")))
+             QString::fromLatin1(JogTag)))
     return false;
   JogMayRun = true;
   return true;

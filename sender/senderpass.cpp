@@ -109,9 +109,7 @@ void TGCodeSender::HandleInputHandled() {
 }
 
 bool TGCodeSender::Queue(const QString& line, const QString& tag, quint32 run) {
-  if (!CNC || !CNC->SendCommand(line, tag, run)) return false;
-  Parser.LineWritten(line.toLatin1().toStdString());
-  return true;
+  return CNC && CNC->SendCommand(line, tag, run);
 }
 
 void TGCodeSender::RunPass() {

@@ -116,10 +116,8 @@ QString TGCodeSender::RefuseToolOffset(const TCNCTool& tool) const {
 bool TGCodeSender::SendToolOffset(const TCNCToolPtr& tool, const QString& command) {
   if (command.isEmpty()) return true;
   const quint32 run = ToolChange.State() == tcsPrompting ? Run.Id : 0;
-  const TParserPosition parserBefore = Parser;
   if (Queue(command, QStringLiteral("#tooloffset") + tool->ID, run)) {
     ToolBeforeOffset = CurrentTool;
-    ParserBeforeOffset = parserBefore;
     CurrentTool = tool;
     return true;
   }
@@ -134,9 +132,6 @@ void TGCodeSender::ToolOffsetRefused(const QString& tag) {
   if (!CurrentTool || tag != QStringLiteral("#tooloffset") + CurrentTool->ID) return;
   CurrentTool = ToolBeforeOffset ? ToolBeforeOffset : NoTool;
   ToolBeforeOffset.reset();
-  // Nor did the parser's point move; lines written after the G92 (it went
-  // out with nothing pending) are not followed then.
-  Parser = CNC && CNC->PendingCommands.empty() ? ParserBeforeOffset : TParserPosition();
 }
 
 void TGCodeSender::ApplyToolAt(qsizetype index) {

@@ -68,6 +68,8 @@ void TGCodeSender::DropLostAnswers() {
     const TPendingCommand entry = CNC->PendingCommands.front();
     CNC->PendingCommands.pop_front();
     Log.Add(QStringLiteral("no answer (%1)").arg(entry.Tag));
+    // Taken as run: its answer, not the line, was lost.
+    Parser.LineWritten(entry.Command.toLatin1().toStdString());
     if (entry.Tag == QLatin1String(ToolSyncTag)) ToolChange.Forget();
     // The controller stands idle after the homing cycle: it ended.
     if (entry.Tag == QLatin1String(HomeTag)) HomingEnded();

@@ -21,6 +21,9 @@ struct TSimFaults {
   // (a noisy line: "tok", "[MSG:look]", or a doubled "ok").
   qint64 StrayLine = 0;
   QByteArray StrayText = "ok";
+  // The next status report gives this many receive bytes fewer free than
+  // the buffer has (a count gone wrong), then the fault is off again.
+  int ReceiveMiscount = 0;
   double SlowAnswerMs = 0;  // every line keeps the firmware busy this much longer (real time)
 };
 

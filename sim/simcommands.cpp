@@ -1,5 +1,6 @@
 // "$" commands and the status report.
 
+#include <algorithm>
 #include <cstring>
 
 #include "grblsimimpl.h"
@@ -21,6 +22,12 @@ void TImpl::ReportStatus() {
   facts.WorkOffset = m_reader.WorkOffset();
   facts.PlannerFree = m_motion.Capacity() - m_motion.Blocks();
   facts.ReceiveFree = TSimReceiver::kSize - m_receiver.Used();
+  if (m_faults.ReceiveMiscount > 0 && m_settings.ReportBuffer()) {
+    Log(QStringLiteral("fault: the report gives %1 receive bytes fewer free")
+            .arg(m_faults.ReceiveMiscount));
+    facts.ReceiveFree = std::max(0, facts.ReceiveFree - m_faults.ReceiveMiscount);
+    m_faults.ReceiveMiscount = 0;
+  }
   facts.Feed = m_motion.Speed();
   facts.SpindleRpm = m_accessories.Rpm();
   facts.Pins = m_realtime.Pins().toLatin1();

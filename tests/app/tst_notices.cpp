@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "cnc.h"
 #include "frmdialog.h"
@@ -16,6 +17,7 @@
 #include "frmtoolchange.h"
 #include "gcodesender.h"
 #include "panelfixture.h"
+#include "panelpictures.h"
 #include "readoutlabel.h"
 
 class TestNotices : public QObject {
@@ -24,6 +26,8 @@ class TestNotices : public QObject {
  private slots:
   void holdNotice_data();
   void holdNotice();
+  void doorWithThePanelIdle_data();
+  void doorWithThePanelIdle();
   void resetNotice_data();
   void resetNotice();
   void toolChangePrompt_data();
@@ -58,7 +62,79 @@ void MakeIdle(TPanelFixture& panel, const QString& accessories = {}) {
   panel.TakeWritten();
 }
 
+// Answers every notice that opens while it lives (from the event loop, so
+// from inside the notice's exec()) and notes the last one.
+class TNoticeAnswerer {
+ public:
+  explicit TNoticeAnswerer(std::function<void(QWidget* modal)> answer) : Answer(std::move(answer)) {
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible()) return;
+      Opened = modal;
+      Answer(modal);
+      if (modal->isVisible()) modal->close();
+    });
+    Timer.start(10);
+  }
+  QWidget* Opened = nullptr;
+
+ private:
+  std::function<void(QWidget* modal)> Answer;
+  QTimer Timer;
+};
+
 }  // namespace
+
+// The safety door with no run: while the door is open or the machine
+// parks, the door picture says what goes on and no notice asks; once the
+// door is closed (Door:0) the hold notice opens and its Continue sends the
+// "~" the controller takes there.
+void TestNotices::doorWithThePanelIdle_data() {
+  QTest::addColumn<QStringList>("reports");
+  QTest::addColumn<bool>("noticeOpens");
+  QTest::addColumn<QByteArray>("written");
+  QTest::addColumn<QString>("note");
+  QTest::newRow("opened, stopping")
+      << QStringList{"Door:2|Pn:D"} << false << QByteArray() << "opened, stopping";
+  QTest::newRow("open") << QStringList{"Door:2|Pn:D", "Door:1|Pn:D"} << false << QByteArray()
+                        << "open, close it to resume";
+  QTest::newRow("closed: continue resumes") << QStringList{"Door:2|Pn:D", "Door:1|Pn:D", "Door:0"}
+                                            << true << QByteArray("~") << "closed, ready to resume";
+  QTest::newRow("closed, resuming")
+      << QStringList{"Door:3"} << false << QByteArray() << "closed, resuming";
+}
+
+void TestNotices::doorWithThePanelIdle() {
+  QFETCH(QStringList, reports);
+  QFETCH(bool, noticeOpens);
+  QFETCH(QByteArray, written);
+  QFETCH(QString, note);
+  TPanelFixture panel;
+  MakeIdle(panel);
+  TfrmMain* main = panel.Main;
+  QString noteWhileAsked;
+  TNoticeAnswerer answerer([&](QWidget* modal) {
+    if (modal != main->frmHoldDialog) return;
+    noteWhileAsked = main->StatusNote;
+    main->frmHoldDialog->btnContinue->click();
+  });
+  for (const QString& report : reports) {
+    const QString state = report.section(u'|', 0, 0);
+    const QString pins = report.section(u'|', 1);
+    panel.Receive({QStringLiteral("<%1|MPos:0,0,0|FS:0,0%2>")
+                       .arg(state, pins.isEmpty() ? QString() : u'|' + pins)});
+  }
+  QCOMPARE(answerer.Opened, noticeOpens ? static_cast<QWidget*>(main->frmHoldDialog) : nullptr);
+  QCOMPARE(panel.TakeWritten(), written);
+  QVERIFY(main->StatusPicture == StatusPicture(StatusPictureDoor));
+  QCOMPARE(noticeOpens ? noteWhileAsked : main->StatusNote, note);
+  if (!noticeOpens) return;
+  // The resume goes on as the firmware reports it: no notice asks again.
+  answerer.Opened = nullptr;
+  panel.Receive({"<Door:3|MPos:0,0,0|FS:0,0>", "<Idle|MPos:0,0,0|FS:0,0>"});
+  QCOMPARE(answerer.Opened, nullptr);
+  QVERIFY(panel.TakeWritten().isEmpty());
+}
 
 // The controller reports the hold as decelerating (Hold:1) or complete
 // (Hold:0) when the operator answers. Continue's "~" waits for the completed

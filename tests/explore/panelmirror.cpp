@@ -35,6 +35,11 @@ void TPanelMirror::Connect() {
     }
   };
   Sender.OnConnectionLost = [this](const QString&) { CloseSendingNotices(); };
+  // The main screen shows the link's problems (a count that disagrees, an
+  // answer with nothing waiting) among the messages.
+  Link()->OnLinkProblem = [this](const QString& problem) {
+    Sender.Messages.Add(QStringLiteral("LINK: ") + problem);
+  };
 }
 
 void TPanelMirror::Show() {
@@ -149,7 +154,7 @@ void TPanelMirror::Home() {
 }
 
 bool TPanelMirror::JogLinesUnanswered() const {
-  return Sender.CommandPending(QStringLiteral("#jog"));
+  return Sender.CommandPending(QString::fromLatin1(TGCodeSender::JogTag));
 }
 
 // The jog panel at 50 % of the stock $25 (500 mm/min): a step every 0.2 s,

@@ -157,6 +157,26 @@ class TestExplore : public QObject {
     QTest::newRow("jog during a program's dwell") << QStringLiteral(
         "Load groove; Kill Alarm; Advance 300; Run from 7; Continue; Advance "
         "7500; Jog Z+ 1 200; Advance 3000");
+    // A unit test of its own: the stale Idle shows only with some timings.
+    QTest::newRow("jog on an idle report older than a typed move") << QStringLiteral(
+        "Advance 500; Advance 500; Kill Alarm; Type G0 X-5 Z-2; Advance 150; Hold; "
+        "Advance 500; Continue; Kill Alarm; Load facing; Kill Alarm; Advance 2000; "
+        "Play 9; Advance 100; Type M7; Type G0 X-0.01; Jog X+ 0.1 800");
+    QTest::newRow("jog cancelled again after a typed move")
+        << QStringLiteral("Kill Alarm; Jog Z+ 0.01 200; Type G0 X-0.01; Advance 70; Select T1");
+    QTest::newRow("tool change after a refused line")
+        << QStringLiteral("Kill Alarm; Load groove; Type G0 X-1.234 Z-0.5; Advance 250; Play 8; "
+                          "Advance 620; Select T2");
+    QTest::newRow("door closed again across a reset") << QStringLiteral(
+        "Advance 20; Advance 100; Advance 50; Advance 300; Hold; Advance 1500; Kill "
+        "Alarm; Continue; Kill Alarm; Advance 100; Advance 150; Load facing; Advance "
+        "3000; Advance 50; Advance 100; Advance 150; Hold; Advance 100; Continue; Run "
+        "from 9; Door open; Load spare.T9; Stop; Advance 2000; Advance 50; Advance "
+        "2000; Advance 100; Load mist; Advance 100; Type $X; Select T3; Advance 800; "
+        "Advance 500; Door close; Advance 200; Stop; Hold; Run from 3; Advance 50; "
+        "Continue; Door open; Select T5; Error next; Type G0 X-1.234 Z-0.5; Door "
+        "close; Advance 2000; Advance 1000; Advance 20; Continue; Jog X+ 0.1 1200; "
+        "Advance 2000; Advance 800");
   }
   void foundCases() {
     QFETCH(QString, steps);

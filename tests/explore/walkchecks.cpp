@@ -62,6 +62,9 @@ void TWalkChecks::Fail(const char* invariant, const char* aspect, const QString&
 void TWalkChecks::NewBoard() {
   Unread.clear();
   Unanswered.clear();
+  StrayOk = {};
+  MiscountComing = false;
+  MiscountReset.Owed = false;
   OutputCarry.clear();
   ExpectedOffset = {};
   ToolOnController.clear();
@@ -74,6 +77,7 @@ void TWalkChecks::NewBoard() {
 
 void TWalkChecks::PortLost() {
   Rest.Armed = false;  // nothing can reach the machine
+  MiscountReset.Owed = false;
 }
 
 void TWalkChecks::ProgramLoaded(const TWalkProgram* program) {
@@ -218,16 +222,27 @@ void TWalkChecks::ControllerOutput(const QByteArray& bytes) {
     QByteArray line = OutputCarry.left(end);
     OutputCarry.remove(0, end + 1);
     if (line.endsWith('\r')) line.chop(1);
-    if (line == "ok") {
+    if (line == "ok" && StrayOk.Due && StrayOk.LineAnswered) {
+      StrayOk = {};  // noise, no line's answer
+    } else if (line == "ok") {
       Answered(false, 0);
     } else if (line.startsWith("error:")) {
       Answered(true, line.mid(6).toInt());
     } else if (line.startsWith('<')) {
       ReportedState(QString::fromLatin1(line.mid(1, line.indexOf('|') - 1)));
+      if (MiscountComing) MiscountReported();
     } else if (line.startsWith("ALARM:")) {
       ArmRest(QStringLiteral("the alarm %1").arg(QString::fromLatin1(line)));
+      // The stop after a miscount holds before it resets: no reset in motion.
+      if (MiscountReset.Owed && line == "ALARM:3")
+        Fail(WalkInvariant::Rest, "count-reset-moving",
+             QStringLiteral("the controller was reset in motion after a report whose receive "
+                            "count disagreed"));
+      MiscountReset.Owed = false;  // the alarm has stopped the machine
     } else if (line.startsWith("Grbl ")) {
       greeted = true;
+      MiscountReset.Owed = false;
+      StrayOk = {};
       Unanswered.clear();  // what the controller was doing is dropped
       // So are the lines waiting in its receive buffer.
       const qint64 fed = Rig.WrittenAndFed();
@@ -248,6 +263,7 @@ void TWalkChecks::ReportedState(const QString& state) {
 
 // A lost "ok" leaves no trace on the wire; the simulator names its line.
 void TWalkChecks::OkLost(qint64 number) {
+  if (StrayOk.Due && StrayOk.After == number) StrayOk.LineAnswered = true;
   for (auto it = Unanswered.begin(); it != Unanswered.end(); ++it) {
     if (it->Number != number) continue;
     Unanswered.erase(it);
@@ -255,10 +271,20 @@ void TWalkChecks::OkLost(qint64 number) {
   }
 }
 
+// The simulator tells of the stray line before its answer to the line has
+// left; only an "ok" could be taken for an answer.
+void TWalkChecks::Stray(qint64 number, const QString& text) {
+  if (text != QLatin1String("ok")) return;
+  StrayOk.Due = true;
+  StrayOk.After = number;
+  StrayOk.LineAnswered = false;
+}
+
 void TWalkChecks::Answered(bool error, int code) {
   if (Unanswered.empty()) return;
   const TTaken taken = Unanswered.front();
   Unanswered.pop_front();
+  if (StrayOk.Due && taken.Number == StrayOk.After) StrayOk.LineAnswered = true;
   if (!error) return;
   // An error stops a run's machine; a line played on its own is all its run
   // (the operator's other commands may still move the machine).
@@ -380,6 +406,39 @@ void TWalkChecks::CheckRest() {
          QStringLiteral("the machine stood at %1 after %2 and moved to %3 with no touch of the "
                         "operator (%4)")
              .arg(Triple(Rest.At), Rest.Cause, Triple(model.MachinePos()), model.StateText()));
+}
+
+// A report whose count disagrees, read while lines of a run wait in the
+// controller or run there, stops the run: the machine is held and the
+// controller reset, and then it stands (rest-after-stop).
+
+void TWalkChecks::Miscounted() {
+  MiscountComing = true;
+}
+
+bool TWalkChecks::RunLinesOnController() const {
+  for (const TWrite& write : Unread)
+    if (write.Line >= 0 && write.Run == RunId) return true;
+  for (const TTaken& taken : Unanswered)
+    if (taken.Write.Line >= 0 && taken.Write.Run == RunId) return true;
+  return false;
+}
+
+void TWalkChecks::MiscountReported() {
+  MiscountComing = false;
+  if (!RunLinesOnController() || MiscountReset.Owed) return;
+  MiscountReset.Owed = true;
+  MiscountReset.Since = Rig.Now();
+}
+
+void TWalkChecks::CheckMiscountReset() {
+  if (!MiscountReset.Owed || !Rig.BoardPresent()) return;
+  if (Rig.Now() - MiscountReset.Since <= MiscountResetMs) return;
+  Fail(WalkInvariant::Rest, "count-no-reset",
+       QStringLiteral("%1 ms after a report whose receive count disagreed with a run's lines on "
+                      "the controller, the controller has not been reset (%2)")
+           .arg(Rig.Now() - MiscountReset.Since)
+           .arg(SimState()));
 }
 
 // ---- not-stuck: with the controller Idle and nothing pending for a poll,
@@ -504,6 +563,7 @@ void TWalkChecks::Slice() {
   FollowReadiness();
   CheckHeldAlone();
   CheckRest();
+  CheckMiscountReset();
 }
 
 void TWalkChecks::AfterStep() {
@@ -513,5 +573,6 @@ void TWalkChecks::AfterStep() {
   SettleOffsetLine();
   CheckToolOffset();
   CheckRest();
+  CheckMiscountReset();
   CheckStatus();
 }

@@ -46,6 +46,9 @@ class TWalkChecks {
   // "Within one poll": a status poll and the time its answer needs.
   static constexpr double OnePollMs = 300;
   static constexpr double OffsetTolerance = 0.0005;  // the firmware's three decimals
+  // A count that disagrees while a run is on the controller: the panel holds
+  // the machine and resets the controller within this.
+  static constexpr double MiscountResetMs = 3000;
 
   TWalkChecks(TExploreRig& rig, TPanelMirror& panel);
 
@@ -66,6 +69,12 @@ class TWalkChecks {
   void Taken(const QString& line);
   // The controller dropped the "ok" of the line it counts as number.
   void OkLost(qint64 number);
+  // After its answer to the line it counts as number the controller sends
+  // the stray line text.
+  void Stray(qint64 number, const QString& text);
+  // The controller's next status report gives a wrong count of its receive
+  // buffer.
+  void Miscounted();
   void Slice();
   void AfterStep();
 
@@ -107,6 +116,9 @@ class TWalkChecks {
   // rest-after-stop
   void ArmRest(const QString& cause);
   void CheckRest();
+  void MiscountReported();
+  void CheckMiscountReset();
+  bool RunLinesOnController() const;
   bool Standing() const;
   // not-stuck
   bool ReadyForRun() const;
@@ -133,6 +145,12 @@ class TWalkChecks {
   QByteArray OutputCarry;
   std::map<int, std::pair<const TWalkProgram*, qsizetype>> LastLineOfRun;
   std::set<std::pair<int, qsizetype>> Prompted;
+  // A stray "ok" due after the answer to line After: no line's answer.
+  struct {
+    bool Due = false;
+    qint64 After = 0;
+    bool LineAnswered = false;
+  } StrayOk;
 
   // Tool offsets by hand.
   std::array<double, 3> ExpectedOffset{};
@@ -153,6 +171,14 @@ class TWalkChecks {
     bool Proven = false;
     std::array<double, 3> At{};
   } Rest;
+
+  // A report with a wrong count is on its way; one read while a run's lines
+  // are on the controller owes a hold and a reset.
+  bool MiscountComing = false;
+  struct {
+    bool Owed = false;
+    double Since = 0;
+  } MiscountReset;
 
   double ReadySince = -1;
   double HeldAloneSince = -1;  // in a completed hold with no notice open, since

@@ -71,6 +71,8 @@ bool TWalker::Start(QString* error) {
     Checks->ControllerOutput(bytes);
   };
   Rig->OnOkLost = [this](qint64 line) { Checks->OkLost(line); };
+  Rig->OnStray = [this](qint64 line, const QString& text) { Checks->Stray(line, text); };
+  Rig->OnMiscount = [this] { Checks->Miscounted(); };
   Rig->OnSlice = [this] {
     Panel->Tick();
     Checks->Slice();
@@ -284,6 +286,16 @@ void TWalker::RunStep(const TWalkStep& step) {
       break;
     case TStepKind::ErrorNext:
       if (Rig->BoardPresent()) Rig->Model().Faults().ErrorLine = Rig->Model().LineCount() + 1;
+      break;
+    case TStepKind::Stray:
+      if (!Rig->BoardPresent()) break;
+      Rig->Model().Faults().StrayLine = Rig->Model().LineCount() + 1;
+      Rig->Model().Faults().StrayText = step.Text.toLatin1();
+      break;
+    case TStepKind::CountWrong:
+      // As many bytes as a line of the programs: the panel's count and the
+      // controller's then differ by more than the firmware's slack.
+      if (Rig->BoardPresent()) Rig->Model().Faults().ReceiveMiscount = 20;
       break;
     case TStepKind::PortLoss:
       Checks->PortLost();

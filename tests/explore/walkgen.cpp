@@ -24,6 +24,7 @@ const char* const TypedCommands[] = {"G0 X-5 Z-2",
 const char* const ToolIds[] = {"T1", "T2", "T3", "T4", "T5", "TBS"};
 const char* const JogAxes[] = {"X-", "X+", "Z-", "Z+"};
 const double JogSteps[] = {0.01, 0.1, 1};
+const char* const StrayLines[] = {"ok", "tok", "[MSG:look]"};
 
 }  // namespace
 
@@ -56,6 +57,8 @@ TWalkStep TStepGenerator::Next(const TWalkView& view) {
                {TStepKind::Limit, 1},
                {TStepKind::ErrorNext, 2},
                {TStepKind::LoseOk, 2},
+               {TStepKind::Stray, 1},
+               {TStepKind::CountWrong, 1},
                {TStepKind::PortLoss, 1},
                {TStepKind::ControllerReset, 1}};
   } else {
@@ -75,6 +78,8 @@ TWalkStep TStepGenerator::Next(const TWalkView& view) {
                {TStepKind::Limit, 1},
                {TStepKind::LoseOk, 2},
                {TStepKind::ErrorNext, 2},
+               {TStepKind::Stray, 2},
+               {TStepKind::CountWrong, 2},
                {TStepKind::PortLoss, view.BoardPresent ? 1 : 0},
                {TStepKind::PortBack, view.BoardPresent ? 0 : 25},
                {TStepKind::ControllerReset, 1},
@@ -115,6 +120,9 @@ TWalkStep TStepGenerator::Next(const TWalkView& view) {
       break;
     case TStepKind::Type:
       step.Text = QString::fromLatin1(TypedCommands[Below(int(std::size(TypedCommands)))]);
+      break;
+    case TStepKind::Stray:
+      step.Text = QString::fromLatin1(StrayLines[Below(int(std::size(StrayLines)))]);
       break;
     default:
       break;

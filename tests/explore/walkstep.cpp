@@ -21,6 +21,7 @@ const TFixedStep FixedSteps[] = {
     {TStepKind::Limit, "Limit"},
     {TStepKind::LoseOk, "Lose ok"},
     {TStepKind::ErrorNext, "Error next"},
+    {TStepKind::CountWrong, "Count wrong"},
     {TStepKind::PortLoss, "Port loss"},
     {TStepKind::PortBack, "Port back"},
     {TStepKind::ControllerReset, "Controller reset"},
@@ -53,6 +54,8 @@ QString TWalkStep::ToText() const {
       return QStringLiteral("Load %1").arg(Text);
     case TStepKind::Type:
       return QStringLiteral("Type %1").arg(Text);
+    case TStepKind::Stray:
+      return QStringLiteral("Stray %1").arg(Text);
     case TStepKind::Advance:
       return QStringLiteral("Advance %1").arg(Number);
     default:
@@ -95,6 +98,8 @@ std::optional<TWalkStep> TWalkStep::Parse(const QString& text) {
     if (!arg->isEmpty()) return TWalkStep{TStepKind::Load, 0, *arg};
   } else if (auto arg = rest("Type ")) {
     if (!arg->isEmpty()) return TWalkStep{TStepKind::Type, 0, *arg};
+  } else if (auto arg = rest("Stray ")) {
+    if (!arg->isEmpty()) return TWalkStep{TStepKind::Stray, 0, *arg};
   }
   return std::nullopt;
 }
@@ -106,6 +111,8 @@ bool TWalkStep::IsOperator() const {
     case TStepKind::Limit:
     case TStepKind::LoseOk:
     case TStepKind::ErrorNext:
+    case TStepKind::Stray:
+    case TStepKind::CountWrong:
     case TStepKind::PortLoss:
     case TStepKind::PortBack:
     case TStepKind::ControllerReset:

@@ -7,7 +7,12 @@
 //   Soft Reset | Kill Alarm | Home | Jog <X|Z><+|-> <step mm> <held ms> |
 //   Select <tool> | Load <program> | Type <command> |
 //   Door open | Door close | Limit | Lose ok | Error next |
+//   Stray <line> | Count wrong |
 //   Port loss | Port back | Controller reset | Advance <ms>
+//
+// Stray: after its answer to the next line the controller sends a line of
+// noise ("ok" doubled, "tok", "[MSG:look]"). Count wrong: its next status
+// report gives fewer receive bytes free than its buffer has.
 //
 // Continue and Stop answer the notice on top: Continue (hold notice, tool
 // change prompt), Reset (reset notice), Yes (tool offer), Close (homing
@@ -39,6 +44,8 @@ enum class TStepKind {
   Limit,
   LoseOk,
   ErrorNext,
+  Stray,
+  CountWrong,
   PortLoss,
   PortBack,
   ControllerReset,
@@ -48,7 +55,7 @@ enum class TStepKind {
 struct TWalkStep {
   TStepKind Kind = TStepKind::Advance;
   int Number = 0;  // line (Run from, Play), ms (Advance, Jog held)
-  QString Text;    // Jog axis words "X-0.100", tool, program, typed command
+  QString Text;    // Jog axis words "X-0.100", tool, program, typed command, stray line
 
   QString ToText() const;
   static std::optional<TWalkStep> Parse(const QString& text);

@@ -468,6 +468,27 @@ class TestRunState : public QObject {
     QVERIFY(rig.Sender.Jog(QStringLiteral("Z+1.000"), 250));
   }
 
+  // The firmware takes a jog only in Idle or Jog: a typed move still
+  // unanswered, or answered after the newest report, may have the machine
+  // running although the panel last read Idle.
+  void noJogOnAReportOlderThanATypedMove() {
+    TClockedRig rig;
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X-5"));
+    rig.Report("Idle");
+    rig.Port.Written.clear();
+    QVERIFY(!rig.Sender.Jog(QStringLiteral("X+0.100"), 250));
+    rig.Ok();
+    QVERIFY(!rig.Sender.Jog(QStringLiteral("X+0.100"), 250));
+    rig.Report("Run");
+    QVERIFY(!rig.Sender.Jog(QStringLiteral("X+0.100"), 250));
+    QVERIFY(rig.Port.Written.isEmpty());
+    rig.Report("Idle");
+    QVERIFY(rig.Sender.Jog(QStringLiteral("X+0.100"), 250));
+    // After a jog's answer the machine jogs or stands: the next step goes.
+    rig.Ok();
+    QVERIFY(rig.Sender.Jog(QStringLiteral("X+0.100"), 250));
+  }
+
   // A tool chosen while the machine moves waits for rest; a line played
   // meanwhile takes that rest for its own tool line, and the waiting tool
   // gives way. So does it to a newer choice.
@@ -505,6 +526,7 @@ class TestRunState : public QObject {
     rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
     rig.Sender.SendUserCommand(QStringLiteral("G0 X0 Z0"));
     rig.Ok();
+    rig.Report("Idle");
     QVERIFY(rig.Sender.Jog(QStringLiteral("X+0.101"), 250));
     rig.Sender.JogCancel();
     rig.Ok();
@@ -512,6 +534,26 @@ class TestRunState : public QObject {
     rig.Port.Written.clear();
     rig.Sender.ApplyToolAt(0);
     QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.100 Y0.000 Z0.000"}));
+  }
+
+  // The jog panel cancels once more when a jog's answer comes after the
+  // release. The controller refuses G-code while it jogs, so a move it took
+  // after the jog shows the jog over: that cancel leaves the move's exact
+  // point, half a step from the reported one.
+  void cancelAgainAfterATypedMoveKeepsItsPoint() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
+    rig.Report("Idle");
+    QVERIFY(rig.Sender.Jog(QStringLiteral("Z+0.010"), 250));
+    rig.Sender.JogCancel();
+    rig.Ok();
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X-0.01"));
+    rig.Ok();
+    rig.Sender.JogCancel();
+    rig.Port.Receive("<Idle|MPos:-0.012,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.990 Y0.000 Z0.000"}));
   }
 
   // A G92 line the controller refuses leaves the tool before it in force:
@@ -531,6 +573,22 @@ class TestRunState : public QObject {
     rig.Report("Idle");
     rig.Sender.ApplyToolAt(2);
     QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-0.500 Y0.000 Z-10.000"}));
+  }
+
+  // A line the controller refuses moves nothing, its parser's point
+  // included: a tool's G92 after it is worked out from the move before, not
+  // from the refused line's end point (nor from the report, half a step off).
+  void refusedLineLeavesTheParsersPoint() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X-1.234"));
+    rig.Ok();
+    rig.Sender.SendUserCommand(QStringLiteral("G3 X-12 Z-5 R2"));
+    rig.Port.Receive("error:22\r\n");
+    rig.Port.Receive("<Idle|MPos:-1.236,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-0.234 Y0.000 Z0.000"}));
   }
 
   // A reset clears the G92 offset: a tool chosen right after it waits for
@@ -610,6 +668,29 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Sender.Status, gcsFinish);
     rig.Report("Door:0");
     QCOMPARE(rig.Sender.Status, gcsHold);
+    rig.Port.Written.clear();
+    rig.Sender.CycleStart();
+    QCOMPARE(rig.Port.Written, QByteArray("~"));
+  }
+
+  // The notice's Stop resets the controller in Door:0; the door opened and
+  // closed again before the next poll, so that poll reads Door:0 once more.
+  // The state word is the same, but the controller waits for the operator
+  // again: the notice asks again.
+  void doorClosedAgainAcrossAResetAsksAgain() {
+    TClockedRig rig;
+    int notices = 0;
+    rig.Sender.OnSenderStatusChange = [&] { notices += rig.Sender.Status == gcsHold; };
+    rig.Report("Door:0");
+    QCOMPARE(notices, 1);
+    rig.Sender.StopAfterHold();
+    rig.Sender.PollStatus();
+    rig.Report("Door:0");
+    QVERIFY(rig.Port.Written.endsWith('\x18'));
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    QCOMPARE(notices, 1);
+    rig.Report("Door:0");
+    QCOMPARE(notices, 2);
     rig.Port.Written.clear();
     rig.Sender.CycleStart();
     QCOMPARE(rig.Port.Written, QByteArray("~"));
