@@ -433,6 +433,11 @@ void TWalkChecks::MiscountReported() {
 
 void TWalkChecks::CheckMiscountReset() {
   if (!MiscountReset.Owed || !Rig.BoardPresent()) return;
+  // A notice opened inside the handling of a line holds the rest of the
+  // input back (the report's state word opened it, its count waits): the
+  // time runs from when the panel reads on.
+  const TCNC* link = Rig.Sender.CNC;
+  if (link && link->InputHeldBack()) MiscountReset.Since = Rig.Now();
   if (Rig.Now() - MiscountReset.Since <= MiscountResetMs) return;
   Fail(WalkInvariant::Rest, "count-no-reset",
        QStringLiteral("%1 ms after a report whose receive count disagreed with a run's lines on "
