@@ -114,7 +114,12 @@ void TCNC::SendRealtime(const QByteArray& command) {
     WriteFailed(fault);
     return;
   }
-  if (command == QByteArray(1, Grbl::StatusRequest)) StatusRequests.RequestWritten(Clock());
+  if (command == QByteArray(1, Grbl::StatusRequest)) {
+    // Written while a handler waits in a nested event loop (a notice): its
+    // report, and those before it, stay unread until the handler returns.
+    if (InReceive) StatusRequests.InputHeld();
+    StatusRequests.RequestWritten(Clock());
+  }
   if (first == quint8(Grbl::SoftReset)) {
     HeldUntilGreeting = true;
     ReportsBeforeReset();
@@ -186,6 +191,7 @@ void TCNC::Start() {
 }
 
 TStatusRequests::TMark TCNC::MarkReports() {
+  if (InputHeldBack()) StatusRequests.InputHeld();
   return StatusRequests.Mark(Clock());
 }
 
@@ -197,6 +203,7 @@ TStatusRequests::TMark TCNC::MarkReports() {
 void TCNC::ComPortRxChar() {
   if (InReceive || StartPending) {
     ReceiveWaiting = true;
+    StatusRequests.InputHeld();
     return;
   }
   ReceiveWaiting = true;  // the event itself says characters are waiting
@@ -204,6 +211,7 @@ void TCNC::ComPortRxChar() {
   // Characters received before a port failure are still taken in.
   while (Port && (ReceiveWaiting || Port->BytesWaiting() > 0)) {
     ReceiveWaiting = false;
+    StatusRequests.InputReadAgain(Clock());
     const QByteArray chunk = Port->ReadAll();
     if (chunk.isEmpty()) break;
     FrameReceived(chunk);

@@ -23,6 +23,11 @@ class TStatusRequests {
   void ReportReceived(qint64 now);
   // Everything outstanding is gone (the controller was reset or the line lost).
   void Forget();
+  // Input waits unread (a handler runs a nested event loop): the reports of
+  // every request may be among it, however old, so none goes stale; once
+  // reading goes on, each has its full time again.
+  void InputHeld() { Held = true; }
+  void InputReadAgain(qint64 now);
   // The moment now; a request must still be written after it.
   TMark Mark(qint64 now);
   // A report made after the mark has come (the newest report is one).
@@ -34,4 +39,5 @@ class TStatusRequests {
 
   std::deque<qint64> Outstanding;  // write times of unanswered requests, oldest first
   quint64 Reports = 0;
+  bool Held = false;
 };

@@ -36,18 +36,16 @@ bool TExploreRig::StartBoard(QString* error) {
   Sim = std::make_unique<TSimPty>(Options);
   TGrblSim& model = Sim->Model();
   model.UseManualClock();
-  // The log names the line whose "ok" the lost-ok fault dropped, the line
-  // a stray line follows, and a report with a wrong count.
+  // The log names the line whose "ok" the lost-ok fault dropped and the
+  // line a stray line follows.
   model.OnLog = [this](const QString& text) {
     static const QString okLost = QStringLiteral("fault: the ok of line ");
     static const QString strayAfter = QStringLiteral("\" after line ");
-    static const QString miscount = QStringLiteral("fault: the report gives ");
     if (OnOkLost && text.startsWith(okLost))
       OnOkLost(text.mid(okLost.size()).section(u' ', 0, 0).toLongLong());
     const qsizetype stray = text.lastIndexOf(strayAfter);
     if (OnStray && text.startsWith(QLatin1String("fault: \"")) && stray > 0)
       OnStray(text.mid(stray + strayAfter.size()).toLongLong(), text.mid(8, stray - 8));
-    if (OnMiscount && text.startsWith(miscount)) OnMiscount();
   };
   model.SetSetting(21, 1);  // hard limits: a limit switch raises an alarm
   model.SetSetting(22, 1);  // homing: the board starts locked

@@ -75,9 +75,6 @@ class TExploreRig {
   // The simulator is about to send a stray line after the answer to its
   // line number (the stray-line fault).
   std::function<void(qint64 line, const QString& text)> OnStray;
-  // The simulator's status report going out gives a wrong count of its
-  // receive buffer (the miscount fault).
-  std::function<void()> OnMiscount;
   // The wire did not come to rest (a fault of the rig or a hang).
   QString WireFault;
 

@@ -164,9 +164,18 @@ class TestExplore : public QObject {
         "Play 9; Advance 100; Type M7; Type G0 X-0.01; Jog X+ 0.1 800");
     QTest::newRow("jog cancelled again after a typed move")
         << QStringLiteral("Kill Alarm; Jog Z+ 0.01 200; Type G0 X-0.01; Advance 70; Select T1");
-    QTest::newRow("tool change after a refused line")
-        << QStringLiteral("Kill Alarm; Load groove; Type G0 X-1.234 Z-0.5; Advance 250; Play 8; "
-                          "Advance 620; Select T2");
+    QTest::newRow("tool change after a refused line") << QStringLiteral(
+        "Kill Alarm; Load groove; Type G0 X-1.234 Z-0.5; Advance 250; Play 8; "
+        "Advance 620; Select T2");
+    QTest::newRow("tool change after a typed move answered late") << QStringLiteral(
+        "Kill Alarm; Jog Z- 1 300; Type G0 X-1.234 Z-0.5; Advance 20; Select T5; "
+        "Advance 1500");
+    QTest::newRow("tool change after a lost and a stray ok") << QStringLiteral(
+        "Kill Alarm; Lose ok; Jog X+ 1 200; Advance 20; Type G0 X-0.01; Stray ok; Select T1; "
+        "Advance 120");
+    QTest::newRow("count wrong behind the door") << QStringLiteral(
+        "Kill Alarm; Load groove; Door open; Advance 310; Play 8; Count wrong; Door close; "
+        "Advance 120; Advance 5000; Continue; Advance 3000");
     QTest::newRow("door closed again across a reset") << QStringLiteral(
         "Advance 20; Advance 100; Advance 50; Advance 300; Hold; Advance 1500; Kill "
         "Alarm; Continue; Kill Alarm; Advance 100; Advance 150; Load facing; Advance "

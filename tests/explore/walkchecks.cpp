@@ -63,7 +63,6 @@ void TWalkChecks::NewBoard() {
   Unread.clear();
   Unanswered.clear();
   StrayOk = {};
-  MiscountComing = false;
   MiscountReset.Owed = false;
   OutputCarry.clear();
   ExpectedOffset = {};
@@ -230,14 +229,13 @@ void TWalkChecks::ControllerOutput(const QByteArray& bytes) {
       Answered(true, line.mid(6).toInt());
     } else if (line.startsWith('<')) {
       ReportedState(QString::fromLatin1(line.mid(1, line.indexOf('|') - 1)));
-      if (MiscountComing) MiscountReported();
     } else if (line.startsWith("ALARM:")) {
       ArmRest(QStringLiteral("the alarm %1").arg(QString::fromLatin1(line)));
       // The stop after a miscount holds before it resets: no reset in motion.
       if (MiscountReset.Owed && line == "ALARM:3")
         Fail(WalkInvariant::Rest, "count-reset-moving",
-             QStringLiteral("the controller was reset in motion after a report whose receive "
-                            "count disagreed"));
+             QStringLiteral("the controller was reset in motion after the panel found the "
+                            "receive count disagreeing"));
       MiscountReset.Owed = false;  // the alarm has stopped the machine
     } else if (line.startsWith("Grbl ")) {
       greeted = true;
@@ -408,14 +406,9 @@ void TWalkChecks::CheckRest() {
              .arg(Triple(Rest.At), Rest.Cause, Triple(model.MachinePos()), model.StateText()));
 }
 
-// A report whose count disagrees, read while lines of a run wait in the
-// controller or run there, stops the run: the machine is held and the
-// controller reset, and then it stands (rest-after-stop).
-
-void TWalkChecks::Miscounted() {
-  MiscountComing = true;
-}
-
+// A count that disagrees, found while lines of a run wait in the controller
+// or run there, stops the run: the machine is held and the controller
+// reset, and then it stands (rest-after-stop).
 bool TWalkChecks::RunLinesOnController() const {
   for (const TWrite& write : Unread)
     if (write.Line >= 0 && write.Run == RunId) return true;
@@ -424,8 +417,7 @@ bool TWalkChecks::RunLinesOnController() const {
   return false;
 }
 
-void TWalkChecks::MiscountReported() {
-  MiscountComing = false;
+void TWalkChecks::CountMismatchFound() {
   if (!RunLinesOnController() || MiscountReset.Owed) return;
   MiscountReset.Owed = true;
   MiscountReset.Since = Rig.Now();
@@ -435,8 +427,8 @@ void TWalkChecks::CheckMiscountReset() {
   if (!MiscountReset.Owed || !Rig.BoardPresent()) return;
   if (Rig.Now() - MiscountReset.Since <= MiscountResetMs) return;
   Fail(WalkInvariant::Rest, "count-no-reset",
-       QStringLiteral("%1 ms after a report whose receive count disagreed with a run's lines on "
-                      "the controller, the controller has not been reset (%2)")
+       QStringLiteral("%1 ms after the panel found the receive count disagreeing while a run's "
+                      "lines were on the controller, the controller has not been reset (%2)")
            .arg(Rig.Now() - MiscountReset.Since)
            .arg(SimState()));
 }

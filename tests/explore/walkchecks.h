@@ -46,8 +46,8 @@ class TWalkChecks {
   // "Within one poll": a status poll and the time its answer needs.
   static constexpr double OnePollMs = 300;
   static constexpr double OffsetTolerance = 0.0005;  // the firmware's three decimals
-  // A count that disagrees while a run is on the controller: the panel holds
-  // the machine and resets the controller within this.
+  // A count found to disagree while a run is on the controller: the panel
+  // holds the machine and resets the controller within this.
   static constexpr double MiscountResetMs = 3000;
 
   TWalkChecks(TExploreRig& rig, TPanelMirror& panel);
@@ -72,9 +72,9 @@ class TWalkChecks {
   // After its answer to the line it counts as number the controller sends
   // the stray line text.
   void Stray(qint64 number, const QString& text);
-  // The controller's next status report gives a wrong count of its receive
-  // buffer.
-  void Miscounted();
+  // The link found the controller holding more than the panel counts as
+  // sent (a stray "ok", a report with a wrong count).
+  void CountMismatchFound();
   void Slice();
   void AfterStep();
 
@@ -116,7 +116,6 @@ class TWalkChecks {
   // rest-after-stop
   void ArmRest(const QString& cause);
   void CheckRest();
-  void MiscountReported();
   void CheckMiscountReset();
   bool RunLinesOnController() const;
   bool Standing() const;
@@ -172,9 +171,8 @@ class TWalkChecks {
     std::array<double, 3> At{};
   } Rest;
 
-  // A report with a wrong count is on its way; one read while a run's lines
-  // are on the controller owes a hold and a reset.
-  bool MiscountComing = false;
+  // A count mismatch found while a run's lines are on the controller owes
+  // a hold and a reset.
   struct {
     bool Owed = false;
     double Since = 0;

@@ -72,7 +72,6 @@ bool TWalker::Start(QString* error) {
   };
   Rig->OnOkLost = [this](qint64 line) { Checks->OkLost(line); };
   Rig->OnStray = [this](qint64 line, const QString& text) { Checks->Stray(line, text); };
-  Rig->OnMiscount = [this] { Checks->Miscounted(); };
   Rig->OnSlice = [this] {
     Panel->Tick();
     Checks->Slice();
@@ -83,6 +82,12 @@ bool TWalker::Start(QString* error) {
     Checks->Written(data);
   };
   Panel->Connect();
+  // The panel found that the controller holds more than it counts as sent.
+  auto countMismatch = Rig->Link()->OnCountMismatch;
+  Rig->Link()->OnCountMismatch = [this, countMismatch](const QString& problem) {
+    Checks->CountMismatchFound();
+    if (countMismatch) countMismatch(problem);
+  };
   Panel->OnToolPrompt = [this](const QString& line) { Checks->ToolPrompt(line); };
   Panel->OnProgramLoaded = [this] { Checks->ProgramLoaded(Loaded); };
   Panel->OnNoticeAnswered = [this](TNoticeKind kind, bool accepted) {

@@ -45,6 +45,28 @@ class TestStatusRequests : public QObject {
     QVERIFY(requests.ReportAfter(mark));
   }
 
+  // While a notice opened inside the handling of a line waits, the polls go
+  // on and their reports wait unread: none is lost, however old. Read after
+  // the notice, they were all made before a mark taken then (a stop right
+  // after a resume must not take the old hold for a completed one).
+  void requestsAnsweredInHeldInputAreWaitedFor() {
+    TStatusRequests requests;
+    requests.RequestWritten(0);
+    requests.InputHeld();
+    const qint64 late = 5 * TStatusRequests::AnswerWithinMs;
+    for (qint64 at = 200; at < late; at += 200) requests.RequestWritten(at);
+    requests.InputReadAgain(late);
+    requests.ReportReceived(late);  // the report that opened the notice's wait
+    const TStatusRequests::TMark mark = requests.Mark(late);
+    requests.RequestWritten(late);
+    for (qint64 at = 200; at < late; at += 200) {  // the polls during the wait
+      requests.ReportReceived(late);
+      QVERIFY(!requests.ReportAfter(mark));
+    }
+    requests.ReportReceived(late + 5);
+    QVERIFY(requests.ReportAfter(mark));
+  }
+
   // After a reset the controller answers none of the requests it had.
   void forgetDropsWhatIsOutstanding() {
     TStatusRequests requests;
