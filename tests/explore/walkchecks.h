@@ -62,6 +62,8 @@ class TWalkChecks {
   void OperatorMayMove();
   // The operator stopped the run (resets and alarms are seen on the wire).
   void StopOrReset(const QString& cause);
+  // The operator's Soft Reset: a reset in motion is the operator's choice.
+  void OperatorReset() { MiscountReset.Owed = false; }
   void ToolAsked(const QString& toolId);
   void ToolPrompt(const QString& line);
   void Written(const QByteArray& data);

@@ -251,6 +251,7 @@ void TWalker::RunStep(const TWalkStep& step) {
       Panel->Answer(step.Kind == TStepKind::Continue);
       break;
     case TStepKind::SoftReset:
+      Checks->OperatorReset();
       Panel->SoftReset();
       break;
     case TStepKind::KillAlarm:
