@@ -1,0 +1,124 @@
+#include "plannermodel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kMinimumNominal = 1.0 / 60.0;     // mm/s: the firmware's least feed, 1 mm/min
+constexpr double kStraightOn = 1e38;               // a straight junction sets no limit
+constexpr double kJunctionCosineLimit = 0.999999;  // nearer than this: straight or a reversal
+
+// The firmware rounds a target to whole steps in single precision.
+std::int64_t Steps(double mm, double perMm) {
+  return perMm > 0 ? std::int64_t(std::lround(float(mm) * float(perMm))) : 0;
+}
+
+// The largest value along (z, x) that keeps each axis within its own limit.
+double AlongMove(double limitZ, double limitX, double z, double x) {
+  double limit = kStraightOn;
+  if (z != 0) limit = std::min(limit, std::fabs(limitZ / z));
+  if (x != 0) limit = std::min(limit, std::fabs(limitX / x));
+  return limit;
+}
+}  // namespace
+
+double BlockSeconds(double length, double acceleration, double nominal, double entrySqr,
+                    double exitSqr) {
+  const double nominalSqr = nominal * nominal;
+  const double entry = std::sqrt(entrySqr), exit = std::sqrt(exitSqr);
+  const double up = std::max(0.0, nominalSqr - entrySqr) / (2 * acceleration);
+  const double down = std::max(0.0, nominalSqr - exitSqr) / (2 * acceleration);
+  if (up + down <= length)
+    return std::max(0.0, nominal - entry) / acceleration +
+           std::max(0.0, nominal - exit) / acceleration + (length - up - down) / nominal;
+  const double peakSqr =
+      std::max({0.5 * (2 * acceleration * length + entrySqr + exitSqr), entrySqr, exitSqr});
+  const double peak = std::sqrt(peakSqr);
+  return (peak - entry) / acceleration + (peak - exit) / acceleration;
+}
+
+TPlannerModel::TPlannerModel(const TPlannerSettings& settings)
+    : m_settings(settings), m_ring(size_t(std::max(1, settings.PlannerBlocks))) {}
+
+void TPlannerModel::SetPosition(double z, double x) {
+  RunToRest();
+  m_stepZ = Steps(z, m_settings.StepsPerMmZ);
+  m_stepX = Steps(x, m_settings.StepsPerMmX);
+}
+
+// The junction-deviation rule: the corner is taken as an arc that stays
+// within $11 of it, at the acceleration allowed along the junction.
+double TPlannerModel::JunctionSpeedSqr(double unitZ, double unitX) const {
+  const double cosTheta = -(m_previousUnitZ * unitZ + m_previousUnitX * unitX);
+  if (cosTheta > kJunctionCosineLimit) return 0;             // a reversal stops
+  if (cosTheta < -kJunctionCosineLimit) return kStraightOn;  // straight on
+  double junctionZ = unitZ - m_previousUnitZ, junctionX = unitX - m_previousUnitX;
+  const double length = std::hypot(junctionZ, junctionX);
+  junctionZ /= length;
+  junctionX /= length;
+  const double acceleration =
+      AlongMove(m_settings.AccelerationZ, m_settings.AccelerationX, junctionZ, junctionX);
+  const double sinHalfTheta = std::sqrt(0.5 * (1.0 - cosTheta));
+  return acceleration * m_settings.JunctionDeviation * sinHalfTheta / (1.0 - sinHalfTheta);
+}
+
+void TPlannerModel::AddMove(double z, double x, double feed, bool rapid, qsizetype tag) {
+  const std::int64_t stepZ = Steps(z, m_settings.StepsPerMmZ);
+  const std::int64_t stepX = Steps(x, m_settings.StepsPerMmX);
+  if (stepZ == m_stepZ && stepX == m_stepX) return;
+  const double dz =
+      m_settings.StepsPerMmZ > 0 ? double(stepZ - m_stepZ) / m_settings.StepsPerMmZ : 0;
+  const double dx =
+      m_settings.StepsPerMmX > 0 ? double(stepX - m_stepX) / m_settings.StepsPerMmX : 0;
+  m_stepZ = stepZ;
+  m_stepX = stepX;
+
+  TBlock block;
+  block.Tag = tag;
+  block.Length = std::hypot(dz, dx);
+  block.UnitZ = dz / block.Length;
+  block.UnitX = dx / block.Length;
+  block.Acceleration =
+      AlongMove(m_settings.AccelerationZ, m_settings.AccelerationX, block.UnitZ, block.UnitX);
+  const double rapidRate =
+      AlongMove(m_settings.MaxRateZ, m_settings.MaxRateX, block.UnitZ, block.UnitX) / 60.0;
+  block.Nominal = std::max(kMinimumNominal, rapid ? rapidRate : std::min(feed / 60.0, rapidRate));
+  // A block that enters an empty planner starts from rest.
+  const double junctionSqr = m_count == 0 ? 0 : JunctionSpeedSqr(block.UnitZ, block.UnitX);
+  const double slower = std::min(block.Nominal, m_previousNominal);
+  block.MaxEntrySqr = std::min(slower * slower, junctionSqr);
+  m_previousUnitZ = block.UnitZ;
+  m_previousUnitX = block.UnitX;
+  m_previousNominal = block.Nominal;
+
+  if (m_count == int(m_ring.size())) RunOldest();
+  At(m_count) = block;
+  ++m_count;
+}
+
+void TPlannerModel::RunToRest() {
+  while (m_count > 0) RunOldest();
+  m_entrySqr = 0;
+}
+
+// The oldest block runs with the plan the full planner gives it: backwards
+// from the newest block, which ends at rest, each block enters no faster
+// than it can still slow down to the next one's entry.
+void TPlannerModel::RunOldest() {
+  double nextEntrySqr = 0;
+  for (int i = m_count - 1; i >= 1; --i) {
+    const TBlock& block = At(i);
+    nextEntrySqr =
+        std::min(block.MaxEntrySqr, nextEntrySqr + 2 * block.Acceleration * block.Length);
+  }
+  const TBlock& running = At(0);
+  const double exitSqr =
+      std::min(nextEntrySqr, m_entrySqr + 2 * running.Acceleration * running.Length);
+  m_now += BlockSeconds(running.Length, running.Acceleration, running.Nominal, m_entrySqr, exitSqr);
+  m_entrySqr = exitSqr;
+  const qsizetype tag = running.Tag;
+  m_first = (m_first + 1) % int(m_ring.size());
+  --m_count;
+  if (m_count == 0) m_entrySqr = 0;
+  if (OnBlockDone) OnBlockDone(tag, m_now);
+}
