@@ -94,6 +94,7 @@ void TPlannerModel::AddMove(double z, double x, double feed, bool rapid, qsizety
   if (m_count == int(m_ring.size())) RunOldest();
   At(m_count) = block;
   ++m_count;
+  PlanBackwards();
 }
 
 void TPlannerModel::RunToRest() {
@@ -101,19 +102,27 @@ void TPlannerModel::RunToRest() {
   m_entrySqr = 0;
 }
 
-// The oldest block runs with the plan the full planner gives it: backwards
-// from the newest block, which ends at rest, each block enters no faster
-// than it can still slow down to the next one's entry.
-void TPlannerModel::RunOldest() {
+// The reverse pass after a block came in: the newest ends at rest, and each
+// block before it enters no faster than it can still slow down to the next
+// one's entry. Where a block's entry comes out as before, so do all before it.
+void TPlannerModel::PlanBackwards() {
   double nextEntrySqr = 0;
   for (int i = m_count - 1; i >= 1; --i) {
-    const TBlock& block = At(i);
-    nextEntrySqr =
+    TBlock& block = At(i);
+    const double entrySqr =
         std::min(block.MaxEntrySqr, nextEntrySqr + 2 * block.Acceleration * block.Length);
+    if (i < m_count - 1 && entrySqr == block.PlannedEntrySqr) return;
+    block.PlannedEntrySqr = nextEntrySqr = entrySqr;
   }
+}
+
+// The oldest block runs with the plan the full planner gives it; the
+// forward limit: no faster than it can accelerate to within its length.
+void TPlannerModel::RunOldest() {
   const TBlock& running = At(0);
+  const double plannedExitSqr = m_count > 1 ? At(1).PlannedEntrySqr : 0;
   const double exitSqr =
-      std::min(nextEntrySqr, m_entrySqr + 2 * running.Acceleration * running.Length);
+      std::min(plannedExitSqr, m_entrySqr + 2 * running.Acceleration * running.Length);
   m_now += BlockSeconds(running.Length, running.Acceleration, running.Nominal, m_entrySqr, exitSqr);
   m_entrySqr = exitSqr;
   const qsizetype tag = running.Tag;

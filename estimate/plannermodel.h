@@ -40,10 +40,12 @@ class TPlannerModel {
     double Acceleration = 0;
     double Nominal = 0;  // mm/s
     double MaxEntrySqr = 0;
+    double PlannedEntrySqr = 0;  // from the reverse pass over the blocks behind it
     qsizetype Tag = 0;
   };
 
   double JunctionSpeedSqr(double unitZ, double unitX) const;
+  void PlanBackwards();
   void RunOldest();
   TBlock& At(int index) { return m_ring[size_t((m_first + index) % int(m_ring.size()))]; }
 
