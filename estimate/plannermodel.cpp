@@ -4,41 +4,50 @@
 #include <cmath>
 
 namespace {
-constexpr double kMinimumNominal = 1.0 / 60.0;     // mm/s: the firmware's least feed, 1 mm/min
+constexpr double kPerMinute = 1.0 / 60.0;          // mm/min to mm/s
+constexpr double kMinimumNominal = kPerMinute;     // mm/s: the firmware's least feed, 1 mm/min
 constexpr double kStraightOn = 1e38;               // a straight junction sets no limit
 constexpr double kJunctionCosineLimit = 0.999999;  // nearer than this: straight or a reversal
 
 // The firmware rounds a target to whole steps in single precision.
 std::int64_t Steps(double mm, double perMm) {
-  return perMm > 0 ? std::int64_t(std::lround(float(mm) * float(perMm))) : 0;
+  // Halves away from nought, as lround does, without the library call.
+  const float scaled = float(mm) * float(perMm);
+  return perMm > 0
+             ? std::int64_t(scaled < 0 ? -std::floor(0.5f - scaled) : std::floor(scaled + 0.5f))
+             : 0;
 }
 
-// The largest value along (z, x) that keeps each axis within its own limit.
+// The largest value along (z, x) that keeps each axis within its own
+// limit: limit / |component| of the axis that binds first (one division).
 double AlongMove(double limitZ, double limitX, double z, double x) {
-  double limit = kStraightOn;
-  if (z != 0) limit = std::min(limit, std::fabs(limitZ / z));
-  if (x != 0) limit = std::min(limit, std::fabs(limitX / x));
-  return limit;
+  z = std::fabs(z);
+  x = std::fabs(x);
+  if (z == 0 && x == 0) return kStraightOn;
+  return z * limitX >= x * limitZ ? limitZ / z : limitX / x;
 }
 }  // namespace
 
 double BlockSeconds(double length, double acceleration, double nominal, double entrySqr,
                     double exitSqr) {
+  const double perAcceleration = 1.0 / acceleration;
   const double nominalSqr = nominal * nominal;
   const double entry = std::sqrt(entrySqr), exit = std::sqrt(exitSqr);
-  const double up = std::max(0.0, nominalSqr - entrySqr) / (2 * acceleration);
-  const double down = std::max(0.0, nominalSqr - exitSqr) / (2 * acceleration);
+  const double up = std::max(0.0, nominalSqr - entrySqr) * 0.5 * perAcceleration;
+  const double down = std::max(0.0, nominalSqr - exitSqr) * 0.5 * perAcceleration;
   if (up + down <= length)
-    return std::max(0.0, nominal - entry) / acceleration +
-           std::max(0.0, nominal - exit) / acceleration + (length - up - down) / nominal;
+    return (std::max(0.0, nominal - entry) + std::max(0.0, nominal - exit)) * perAcceleration +
+           (length - up - down) / nominal;
   const double peakSqr =
       std::max({0.5 * (2 * acceleration * length + entrySqr + exitSqr), entrySqr, exitSqr});
-  const double peak = std::sqrt(peakSqr);
-  return (peak - entry) / acceleration + (peak - exit) / acceleration;
+  return (2 * std::sqrt(peakSqr) - entry - exit) * perAcceleration;
 }
 
 TPlannerModel::TPlannerModel(const TPlannerSettings& settings)
-    : m_settings(settings), m_ring(size_t(std::max(1, settings.PlannerBlocks))) {}
+    : m_settings(settings),
+      m_ring(size_t(std::max(1, settings.PlannerBlocks))),
+      m_mmPerStepZ(settings.StepsPerMmZ > 0 ? 1.0 / settings.StepsPerMmZ : 0),
+      m_mmPerStepX(settings.StepsPerMmX > 0 ? 1.0 / settings.StepsPerMmX : 0) {}
 
 void TPlannerModel::SetPosition(double z, double x) {
   RunToRest();
@@ -53,7 +62,7 @@ double TPlannerModel::JunctionSpeedSqr(double unitZ, double unitX) const {
   if (cosTheta > kJunctionCosineLimit) return 0;             // a reversal stops
   if (cosTheta < -kJunctionCosineLimit) return kStraightOn;  // straight on
   double junctionZ = unitZ - m_previousUnitZ, junctionX = unitX - m_previousUnitX;
-  const double length = std::hypot(junctionZ, junctionX);
+  const double length = std::sqrt(junctionZ * junctionZ + junctionX * junctionX);
   junctionZ /= length;
   junctionX /= length;
   const double acceleration =
@@ -66,23 +75,23 @@ void TPlannerModel::AddMove(double z, double x, double feed, bool rapid, qsizety
   const std::int64_t stepZ = Steps(z, m_settings.StepsPerMmZ);
   const std::int64_t stepX = Steps(x, m_settings.StepsPerMmX);
   if (stepZ == m_stepZ && stepX == m_stepX) return;
-  const double dz =
-      m_settings.StepsPerMmZ > 0 ? double(stepZ - m_stepZ) / m_settings.StepsPerMmZ : 0;
-  const double dx =
-      m_settings.StepsPerMmX > 0 ? double(stepX - m_stepX) / m_settings.StepsPerMmX : 0;
+  const double dz = double(stepZ - m_stepZ) * m_mmPerStepZ;
+  const double dx = double(stepX - m_stepX) * m_mmPerStepX;
   m_stepZ = stepZ;
   m_stepX = stepX;
 
   TBlock block;
   block.Tag = tag;
-  block.Length = std::hypot(dz, dx);
-  block.UnitZ = dz / block.Length;
-  block.UnitX = dx / block.Length;
+  block.Length = std::sqrt(dz * dz + dx * dx);
+  const double perLength = 1.0 / block.Length;
+  block.UnitZ = dz * perLength;
+  block.UnitX = dx * perLength;
   block.Acceleration =
       AlongMove(m_settings.AccelerationZ, m_settings.AccelerationX, block.UnitZ, block.UnitX);
   const double rapidRate =
-      AlongMove(m_settings.MaxRateZ, m_settings.MaxRateX, block.UnitZ, block.UnitX) / 60.0;
-  block.Nominal = std::max(kMinimumNominal, rapid ? rapidRate : std::min(feed / 60.0, rapidRate));
+      AlongMove(m_settings.MaxRateZ, m_settings.MaxRateX, block.UnitZ, block.UnitX) * kPerMinute;
+  block.Nominal =
+      std::max(kMinimumNominal, rapid ? rapidRate : std::min(feed * kPerMinute, rapidRate));
   // A block that enters an empty planner starts from rest.
   const double junctionSqr = m_count == 0 ? 0 : JunctionSpeedSqr(block.UnitZ, block.UnitX);
   const double slower = std::min(block.Nominal, m_previousNominal);
@@ -126,7 +135,7 @@ void TPlannerModel::RunOldest() {
   m_now += BlockSeconds(running.Length, running.Acceleration, running.Nominal, m_entrySqr, exitSqr);
   m_entrySqr = exitSqr;
   const qsizetype tag = running.Tag;
-  m_first = (m_first + 1) % int(m_ring.size());
+  if (++m_first == int(m_ring.size())) m_first = 0;
   --m_count;
   if (m_count == 0) m_entrySqr = 0;
   if (OnBlockDone) OnBlockDone(tag, m_now);

@@ -47,10 +47,14 @@ class TPlannerModel {
   double JunctionSpeedSqr(double unitZ, double unitX) const;
   void PlanBackwards();
   void RunOldest();
-  TBlock& At(int index) { return m_ring[size_t((m_first + index) % int(m_ring.size()))]; }
+  TBlock& At(int index) {
+    const int slot = m_first + index;
+    return m_ring[size_t(slot < int(m_ring.size()) ? slot : slot - int(m_ring.size()))];
+  }
 
   TPlannerSettings m_settings;
   std::vector<TBlock> m_ring;
+  double m_mmPerStepZ = 0, m_mmPerStepX = 0;
   int m_first = 0, m_count = 0;
   std::int64_t m_stepZ = 0, m_stepX = 0;  // the planner's position in steps
   double m_previousUnitZ = 0, m_previousUnitX = 0, m_previousNominal = 0;

@@ -9,4 +9,6 @@ struct TPlannerSettings {
   double ArcTolerance = 0.002;                    // $12 (mm)
   double StepsPerMmX = 250, StepsPerMmZ = 250;    // $100, $102
   int PlannerBlocks = 15;                         // usable planner blocks ("[OPT:V,15,128]")
+
+  bool operator==(const TPlannerSettings&) const = default;
 };

@@ -1,24 +1,39 @@
 #include "runestimator.h"
 
+#include <algorithm>
+
 #include "arcchords.h"
 #include "linewaits.h"
 
 TRunEstimator::TRunEstimator(const TPlannerSettings& settings)
     : m_settings(settings), m_planner(settings) {}
 
-TRunEstimate TRunEstimator::Estimate(qsizetype count,
-                                     const std::function<std::string_view(qsizetype)>& lineAt) {
+TRunEstimate TRunEstimator::Estimate(qsizetype count, const TLineAt& lineAt) {
+  Begin(count, lineAt);
+  Continue(count);
+  return Take();
+}
+
+void TRunEstimator::Begin(qsizetype count, TLineAt lineAt) {
   m_estimate = TRunEstimate(count);
   m_interpreter = TGCodeInterpreter{};
   m_planner = TPlannerModel(m_settings);
   m_planner.OnBlockDone = [this](qsizetype line, double seconds) {
     m_estimate.SetDone(line, seconds);
   };
-  for (qsizetype i = 0; i < count; ++i) Line(lineAt(i), i);
+  m_lineAt = std::move(lineAt);
+  m_count = count;
+  m_next = 0;
+}
+
+bool TRunEstimator::Continue(qsizetype lines) {
+  const qsizetype end = std::min(m_count, m_next + std::max<qsizetype>(lines, 1));
+  for (; m_next < end; ++m_next) Line(m_lineAt(m_next), m_next);
+  if (m_next < m_count) return false;
   m_planner.RunToRest();
   m_estimate.Total = m_planner.Now();
   m_estimate.FillDone();
-  return std::move(m_estimate);
+  return true;
 }
 
 // The controller waits for the motion to end before the spindle or the

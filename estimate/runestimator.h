@@ -18,8 +18,17 @@ class TRunEstimator {
  public:
   explicit TRunEstimator(const TPlannerSettings& settings);
 
+  using TLineAt = std::function<std::string_view(qsizetype)>;
   // `lineAt(i)` gives the text of line i, for i from 0 to count - 1.
-  TRunEstimate Estimate(qsizetype count, const std::function<std::string_view(qsizetype)>& lineAt);
+  TRunEstimate Estimate(qsizetype count, const TLineAt& lineAt);
+
+  // The same in steps, for a long program on the user-interface thread:
+  // Begin, then Continue until it answers true, then Take.
+  void Begin(qsizetype count, TLineAt lineAt);
+  // Follows up to `lines` more lines; true once the program is done.
+  bool Continue(qsizetype lines);
+  qsizetype LinesDone() const { return m_next; }
+  TRunEstimate Take() { return std::move(m_estimate); }
 
  private:
   void Line(std::string_view text, qsizetype index);
@@ -30,4 +39,6 @@ class TRunEstimator {
   TPlannerModel m_planner;
   TGCodeInterpreter m_interpreter;
   TRunEstimate m_estimate;
+  TLineAt m_lineAt;
+  qsizetype m_count = 0, m_next = 0;
 };

@@ -30,6 +30,7 @@ void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
   if (!entry || entry->Run == Run.Id) Run.LastAnsweredLine = tag;
   const qsizetype index = FindLine(tag);
   if (index < 0) return;
+  if (entry && entry->Run == Run.Id) Timing.Answered(index, Clock());
   Lines[size_t(index)].SetResponse(line);
   if (OnLineAnswered) OnLineAnswered(index);
 }
@@ -165,6 +166,8 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   // it opens no notice whose buttons would send.
   if (CNC && CNC->ConnectionLost) return;
   FollowMachine();
+  FollowFinish();
+  FollowPlannerSettings();
   Watch.FollowReport(!StoppingMachine() && ToolChange.State() != tcsPrompting);
 }
 
