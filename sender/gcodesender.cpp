@@ -87,6 +87,10 @@ bool TGCodeSender::MachineFinishing() const {
   return Status == gcsFinish && Run.Phase == TSenderRun::TPhase::AllSent && !Timing.HasStood();
 }
 
+qsizetype TGCodeSender::LinesExecuted() const {
+  return std::max<qsizetype>(0, CurrentLine - UnansweredLines().size());
+}
+
 double TGCodeSender::SecondsLeft() const {
   if (Run.Phase != TSenderRun::TPhase::Streaming && !MachineFinishing()) return -1;
   return Timing.SecondsLeft(Clock());

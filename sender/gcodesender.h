@@ -172,8 +172,10 @@ class TGCodeSender {
   // Every line of a finished run was handed over, and the machine has not
   // yet been seen at rest after the last answer.
   bool MachineFinishing() const;
-  // Program lines of the present (or last) run the controller has answered.
-  qsizetype LinesExecuted() const { return Timing.LinesAnswered(); }
+  // Lines the controller has come through, counted as CurrentLine counts
+  // the lines handed over: those sent less those of the run still waiting
+  // for their answer.
+  qsizetype LinesExecuted() const;
   // Seconds the present run still takes; negative when unknown or no run.
   double SecondsLeft() const;
   // The estimate of the loaded program is worked out again: the lines were

@@ -66,6 +66,18 @@ void TRunTiming::Restart(const std::vector<TGCodeLine>& lines, const TPlannerSet
   Step();
 }
 
+QString TRunTiming::FromLineText(qsizetype line) const {
+  if (!Ready()) return QString();
+  QString text = QStringLiteral("Machine time from here %1 of %2")
+                     .arg(DurationText(m_estimate.FromLine(line)), DurationText(m_estimate.Total));
+  if (m_estimate.ToolChanges > 0)
+    text +=
+        m_estimate.ToolChanges == 1
+            ? QStringLiteral(", without the program's tool change")
+            : QStringLiteral(", without the program's %1 tool changes").arg(m_estimate.ToolChanges);
+  return text;
+}
+
 void TRunTiming::Step() {
   if (!m_estimator) return;
   if (!m_estimator->Continue(LinesPerStep)) return;

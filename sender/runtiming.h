@@ -42,6 +42,10 @@ class TRunTiming {
   // The estimate became ready.
   std::function<void()> OnReady;
   static constexpr qsizetype LinesPerStep = 20000;
+  // For the question before a run from a line: "Machine time from here
+  // h:mm:ss of h:mm:ss", and the tool changes it does not count; empty
+  // while the estimate is not ready.
+  QString FromLineText(qsizetype line) const;
 
   // ---- A run
   void Begin(qsizetype firstLine, qint64 nowMs);
@@ -51,6 +55,13 @@ class TRunTiming {
   void SetPaused(bool paused, qint64 nowMs);
   // The finished run's machine was seen at rest.
   void Stood() { m_stood = true; }
+  // A run of the loaded program was begun (and is timed, or was).
+  bool RunTimed() const { return m_running; }
+  // Another program: nothing of the last run is shown for it.
+  void ForgetRun() {
+    m_running = false;
+    m_answered = 0;
+  }
   bool HasStood() const { return m_stood; }
   qsizetype LinesAnswered() const { return m_answered; }
   // Seconds the run still takes; negative when unknown (no run, no estimate).
