@@ -46,6 +46,7 @@ double BlockSeconds(double length, double acceleration, double nominal, double e
 TPlannerModel::TPlannerModel(const TPlannerSettings& settings)
     : m_settings(settings),
       m_ring(size_t(std::max(1, settings.PlannerBlocks))),
+      m_candidates(m_ring.size() + 1),
       m_mmPerStepZ(settings.StepsPerMmZ > 0 ? 1.0 / settings.StepsPerMmZ : 0),
       m_mmPerStepX(settings.StepsPerMmX > 0 ? 1.0 / settings.StepsPerMmX : 0) {}
 
@@ -61,12 +62,12 @@ double TPlannerModel::JunctionSpeedSqr(double unitZ, double unitX) const {
   const double cosTheta = -(m_previousUnitZ * unitZ + m_previousUnitX * unitX);
   if (cosTheta > kJunctionCosineLimit) return 0;             // a reversal stops
   if (cosTheta < -kJunctionCosineLimit) return kStraightOn;  // straight on
-  double junctionZ = unitZ - m_previousUnitZ, junctionX = unitX - m_previousUnitX;
+  // Along the junction's direction; AlongMove of an unnormalised vector is
+  // that of the unit vector divided by its length.
+  const double junctionZ = unitZ - m_previousUnitZ, junctionX = unitX - m_previousUnitX;
   const double length = std::sqrt(junctionZ * junctionZ + junctionX * junctionX);
-  junctionZ /= length;
-  junctionX /= length;
   const double acceleration =
-      AlongMove(m_settings.AccelerationZ, m_settings.AccelerationX, junctionZ, junctionX);
+      AlongMove(m_settings.AccelerationZ, m_settings.AccelerationX, junctionZ, junctionX) * length;
   const double sinHalfTheta = std::sqrt(0.5 * (1.0 - cosTheta));
   return acceleration * m_settings.JunctionDeviation * sinHalfTheta / (1.0 - sinHalfTheta);
 }
@@ -88,6 +89,7 @@ void TPlannerModel::AddMove(double z, double x, double feed, bool rapid, qsizety
   block.UnitX = dx * perLength;
   block.Acceleration =
       AlongMove(m_settings.AccelerationZ, m_settings.AccelerationX, block.UnitZ, block.UnitX);
+  block.SpeedUpSqr = 2 * block.Acceleration * block.Length;
   const double rapidRate =
       AlongMove(m_settings.MaxRateZ, m_settings.MaxRateX, block.UnitZ, block.UnitX) * kPerMinute;
   block.Nominal =
@@ -101,37 +103,47 @@ void TPlannerModel::AddMove(double z, double x, double feed, bool rapid, qsizety
   m_previousNominal = block.Nominal;
 
   if (m_count == int(m_ring.size())) RunOldest();
+  block.Serial = m_serial++;
+  AddCandidate(block.Serial, block.MaxEntrySqr + m_reach);
+  m_reach += block.SpeedUpSqr;
+  block.Reach = m_reach;
   At(m_count) = block;
   ++m_count;
-  PlanBackwards();
 }
 
 void TPlannerModel::RunToRest() {
   while (m_count > 0) RunOldest();
   m_entrySqr = 0;
+  m_reach = 0;
+  m_candidateCount = 0;
 }
 
-// The reverse pass after a block came in: the newest ends at rest, and each
-// block before it enters no faster than it can still slow down to the next
-// one's entry. Where a block's entry comes out as before, so do all before it.
-void TPlannerModel::PlanBackwards() {
-  double nextEntrySqr = 0;
-  for (int i = m_count - 1; i >= 1; --i) {
-    TBlock& block = At(i);
-    const double entrySqr =
-        std::min(block.MaxEntrySqr, nextEntrySqr + 2 * block.Acceleration * block.Length);
-    if (i < m_count - 1 && entrySqr == block.PlannedEntrySqr) return;
-    block.PlannedEntrySqr = nextEntrySqr = entrySqr;
+void TPlannerModel::AddCandidate(std::int64_t serial, double value) {
+  const int size = int(m_candidates.size());
+  while (m_candidateCount > 0) {
+    const int last = (m_candidateFirst + m_candidateCount - 1) % size;
+    if (m_candidates[size_t(last)].Value < value) break;
+    --m_candidateCount;
   }
+  m_candidates[size_t((m_candidateFirst + m_candidateCount) % size)] = {serial, value};
+  ++m_candidateCount;
 }
 
-// The oldest block runs with the plan the full planner gives it; the
-// forward limit: no faster than it can accelerate to within its length.
+// The oldest block runs with the plan the full planner gives it: no faster
+// at its end than the blocks behind it allow (the reverse pass), and no
+// faster than it can accelerate to within its length (the forward pass).
 void TPlannerModel::RunOldest() {
   const TBlock& running = At(0);
-  const double plannedExitSqr = m_count > 1 ? At(1).PlannedEntrySqr : 0;
-  const double exitSqr =
-      std::min(plannedExitSqr, m_entrySqr + 2 * running.Acceleration * running.Length);
+  const int size = int(m_candidates.size());
+  while (m_candidateCount > 0 && m_candidates[size_t(m_candidateFirst)].Serial <= running.Serial) {
+    m_candidateFirst = (m_candidateFirst + 1) % size;
+    --m_candidateCount;
+  }
+  double plannedExitSqr = At(m_count - 1).Reach - running.Reach;
+  if (m_candidateCount > 0)
+    plannedExitSqr =
+        std::min(plannedExitSqr, m_candidates[size_t(m_candidateFirst)].Value - running.Reach);
+  const double exitSqr = std::min(plannedExitSqr, m_entrySqr + running.SpeedUpSqr);
   m_now += BlockSeconds(running.Length, running.Acceleration, running.Nominal, m_entrySqr, exitSqr);
   m_entrySqr = exitSqr;
   const qsizetype tag = running.Tag;

@@ -38,14 +38,16 @@ class TPlannerModel {
     double UnitZ = 0, UnitX = 0;
     double Length = 0;
     double Acceleration = 0;
-    double Nominal = 0;  // mm/s
+    double SpeedUpSqr = 0;  // v² gained (or lost) over the whole block: 2·a·length
+    double Nominal = 0;     // mm/s
     double MaxEntrySqr = 0;
-    double PlannedEntrySqr = 0;  // from the reverse pass over the blocks behind it
+    std::int64_t Serial = 0;  // blocks added before it
+    double Reach = 0;         // SpeedUpSqr summed up to this block since the planner was empty
     qsizetype Tag = 0;
   };
 
   double JunctionSpeedSqr(double unitZ, double unitX) const;
-  void PlanBackwards();
+  void AddCandidate(std::int64_t serial, double value);
   void RunOldest();
   TBlock& At(int index) {
     const int slot = m_first + index;
@@ -54,6 +56,18 @@ class TPlannerModel {
 
   TPlannerSettings m_settings;
   std::vector<TBlock> m_ring;
+  // The reverse pass as a sliding minimum: the running block i may leave at
+  // most min over the blocks k behind it of MaxEntrySqr(k) plus the Reach
+  // between, and no faster than it can stop by the newest's end. The
+  // candidates are (serial, MaxEntrySqr + Reach before it), values rising.
+  struct TCandidate {
+    std::int64_t Serial;
+    double Value;
+  };
+  std::vector<TCandidate> m_candidates;
+  int m_candidateFirst = 0, m_candidateCount = 0;
+  std::int64_t m_serial = 0;
+  double m_reach = 0;
   double m_mmPerStepZ = 0, m_mmPerStepX = 0;
   int m_first = 0, m_count = 0;
   std::int64_t m_stepZ = 0, m_stepX = 0;  // the planner's position in steps
