@@ -6,7 +6,8 @@
 // line to the machine standing Idle. Prints per program the estimate, the
 // simulator's time and the error in percent (target: within 2 % for every
 // program); then the time to estimate a program of 1,000,000 lines beside
-// the time the sender takes to load it from its file.
+// the time the sender takes to load it from its file (the target is judged on
+// CPU time, which other work on a shared machine disturbs less).
 //
 // Prints name = value lines. Run a Release build from build/bin.
 // Options: --cam-lines N (default 100000), --load-lines N (default
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 
 #include "benchfigures.h"
@@ -90,8 +92,24 @@ bool Compare(const QByteArray& name, const QList<QByteArray>& lines, double step
   return actual > 0 && std::fabs(error) <= 2.0;
 }
 
+// CPU seconds of this thread: on a shared machine the wall time of either
+// side depends on what else runs.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct TTimes {
+  double Wall = 1e30, Cpu = 1e30;
+  void Keep(const QElapsedTimer& wall, double cpuStart) {
+    Wall = std::min(Wall, wall.nsecsElapsed() / 1e9);
+    Cpu = std::min(Cpu, CpuSeconds() - cpuStart);
+  }
+};
+
 // Loads a program of `count` lines with the sender and estimates it: seconds
-// of each, best of three.
+// of each, wall and CPU, best of five.
 bool LoadAndEstimate(int count) {
   const QList<QByteArray> lines = CamProgram(count);
   QTemporaryDir dir;
@@ -101,28 +119,34 @@ bool LoadAndEstimate(int count) {
     if (!out.open(QIODevice::WriteOnly)) return false;
     for (const QByteArray& line : lines) out.write(line + "\r\n");
   }
-  double loadSeconds = 1e30, estimateSeconds = 1e30, total = 0;
-  for (int run = 0; run < 3; ++run) {
+  TTimes load, estimate;
+  double total = 0;
+  for (int run = 0; run < 5; ++run) {
     TGCodeSender sender;
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer wall;
+    wall.start();
+    double cpu = CpuSeconds();
     if (!sender.LoadProgram(file) || sender.LineCount() != count) return false;
-    loadSeconds = std::min(loadSeconds, clock.nsecsElapsed() / 1e9);
-    clock.restart();
+    load.Keep(wall, cpu);
+    wall.restart();
+    cpu = CpuSeconds();
     TRunEstimator estimator{TPlannerSettings{}};
-    const TRunEstimate estimate = estimator.Estimate(sender.LineCount(), [&](qsizetype i) {
+    const TRunEstimate result = estimator.Estimate(sender.LineCount(), [&](qsizetype i) {
       const std::string& text = sender.Lines[size_t(i)].Text;
       return std::string_view(text);
     });
-    estimateSeconds = std::min(estimateSeconds, clock.nsecsElapsed() / 1e9);
-    total = estimate.Total;
+    estimate.Keep(wall, cpu);
+    total = result.Total;
   }
   PrintNamed("load_lines", count);
   PrintNamed("load_estimated_machine_s", total);
-  PrintNamed("load_sender_seconds", loadSeconds);
-  PrintNamed("estimate_seconds", estimateSeconds);
-  PrintNamed("estimate_to_load_ratio", estimateSeconds / loadSeconds);
-  return estimateSeconds < loadSeconds;
+  PrintNamed("load_sender_seconds", load.Wall);
+  PrintNamed("estimate_seconds", estimate.Wall);
+  PrintNamed("estimate_to_load_ratio", estimate.Wall / load.Wall);
+  PrintNamed("load_sender_cpu_seconds", load.Cpu);
+  PrintNamed("estimate_cpu_seconds", estimate.Cpu);
+  PrintNamed("estimate_to_load_cpu_ratio", estimate.Cpu / load.Cpu);
+  return estimate.Cpu < load.Cpu;
 }
 
 }  // namespace
