@@ -141,6 +141,7 @@ void TfrmMain::ConnectEvents() {
   CNC->OnStateShown = [this] { ShowControllerState(); };
   sender->OnToolChangeRequest = [this](const QString& line) { return ToolChangeRequest(line); };
   sender->OnLoadProgress = [this] { ShowProgress(); };
+  sender->OnEstimateReady = [this] { ShowProgress(); };
   sender->OnLoadEnd = [this](bool loaded, const QString& problem) {
     ProgramLoadEnded(loaded, problem);
   };

@@ -199,6 +199,8 @@ class TfrmMain : public QWidget {
   // Program panel.
   QFrame* spnGCodeInfo;
   TReadoutLabel *lblCurrentGRBLGCode, *lblGCodeInfo, *lblError, *lblWorkingTime;
+  // The program's estimate, or during a run the time left and the end.
+  TReadoutLabel* lblTimeEstimate;
   // Version bar.
   QFrame* spnGRBLVersion;
   TReadoutLabel *lblGRBLVersion, *lblStatusSmall;

@@ -18,6 +18,8 @@ namespace {
 // Room kept free between the red indicators and the tool, and between the
 // version text and the state text.
 constexpr int IndicatorGap = 12;
+// Between labels that share a row of the program panel.
+constexpr int LabelGap = 16;
 constexpr int VersionBarGap = 16;
 
 QFrame* MakePanel(const QString& name, const QRect& rect, QWidget* parent) {
@@ -97,6 +99,8 @@ void TfrmMain::BuildReadout() {
   lblWorkingTime =
       Label(QStringLiteral("lblWorkingTime"), QStringLiteral("HH:MM:SS"), 21, spnGCodeInfo);
   lblWorkingTime->PlaceRight(673, 8);
+  lblTimeEstimate = Label(QStringLiteral("lblTimeEstimate"), QString(), 21, spnGCodeInfo);
+  lblTimeEstimate->PlaceRight(lblWorkingTime->x() - LabelGap, 8);
 
   spnGRBLVersion = MakePanel(QStringLiteral("spnGRBLVersion"), QRect(0, 760, 681, 41), this);
   lblGRBLVersion =
@@ -165,13 +169,26 @@ void TfrmMain::KeepToolRightOfIndicators() {
 
 void TfrmMain::ShowProgress() {
   const TGCodeSender& sender = *GCodeSender;
-  if (sender.LoadingProgram())
+  if (sender.LoadingProgram()) {
     lblGCodeInfo->SetText(
         FormatLoadProgress(QFileInfo(sender.LoadingFileName()).fileName(), sender.LoadProgress()));
-  else
-    lblGCodeInfo->SetText(
-        FormatProgress(sender.CurrentLine, int(sender.Lines.size()), sender.Progress()));
+  } else {
+    QString progress =
+        FormatProgress(sender.CurrentLine, int(sender.Lines.size()), sender.Progress());
+    if (sender.Timing.RunTimed())
+      progress += FormatExecuted(sender.LinesExecuted(), sender.MachineFinishing());
+    lblGCodeInfo->SetText(progress);
+  }
+  const double left = sender.SecondsLeft();
+  lblTimeEstimate->SetText(
+      FormatTimeEstimate(sender.Timing.Ready() ? sender.Timing.Estimate().Total : -1, left,
+                         left >= 0 ? sender.Now().addMSecs(qint64(left * 1000)) : QDateTime()));
   lblCurrentGRBLGCode->SetText(FormatPendingCommand(CNC->PendingCommands));
+  // The oldest command gives way to the time, shortened when both do not fit.
+  const int room =
+      (lblTimeEstimate->text().isEmpty() ? lblWorkingTime->x() : lblTimeEstimate->x()) - LabelGap -
+      lblCurrentGRBLGCode->x();
+  lblCurrentGRBLGCode->SetElided(Qt::ElideRight, room);
 }
 
 void TfrmMain::ShowControllerState() {

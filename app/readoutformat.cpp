@@ -41,6 +41,19 @@ QString FormatProgress(qsizetype currentLine, qsizetype lineCount, double progre
                            qlonglong(lineCount), progress);
 }
 
+QString FormatExecuted(qsizetype executed, bool finishing) {
+  return finishing ? QStringLiteral(", machine finishing")
+                   : QStringLiteral(", %1 executed").arg(executed);
+}
+
+QString FormatTimeEstimate(double wholeSeconds, double leftSeconds, const QDateTime& end) {
+  if (leftSeconds >= 0)
+    return QStringLiteral("Left %1, ends %2")
+        .arg(DurationText(leftSeconds), end.toString(QStringLiteral("hh:mm")));
+  if (wholeSeconds >= 0) return QStringLiteral("Estimate %1").arg(DurationText(wholeSeconds));
+  return QString();
+}
+
 QString FormatLoadProgress(const QString& fileName, double part) {
   return QStringLiteral("Loading %1 (%2%)").arg(fileName).arg(int(part * 100));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <deque>
 #include <optional>
@@ -24,6 +25,13 @@ QString FormatWorkingTime(qint64 milliseconds);
 QString SenderStatusName(TGCodeSenderStatus status);
 // "Line %d of %d GCode sent (%3.1f%%)".
 QString FormatProgress(qsizetype currentLine, qsizetype lineCount, double progress);
+// Beside the progress during and after a run: ", %d executed" (lines the
+// controller has answered), or ", machine finishing" while the machine
+// still runs what it was given after the last line was handed over.
+QString FormatExecuted(qsizetype executed, bool finishing);
+// The time of the program: "Left h:mm:ss, ends hh:mm" during a run (left
+// not negative), "Estimate h:mm:ss" with a program's estimate, else empty.
+QString FormatTimeEstimate(double wholeSeconds, double leftSeconds, const QDateTime& end);
 // While a program loads: "Loading shaft.gcode (45%)"; part is 0 to 1.
 QString FormatLoadProgress(const QString& fileName, double part);
 // "command (tag)" of the oldest pending command; empty when none.

@@ -41,6 +41,8 @@ std::vector<TGCodeLine> TGCodeSender::TakeProgram(TProgramLoad& load) {
   for (const QString& message : load.Unsendable.Messages()) Messages.Add(message);
   FeaturesChecked = false;
   ReportLinesWithoutFeature();
+  Timing.ForgetRun();
+  ProgramEdited();
   return replaced;
 }
 

@@ -42,6 +42,9 @@ TGCodeSender::TGCodeSender()
     if (OnAnsweringChange) OnAnsweringChange();
   };
   Watch.OnAnswerLost = [this] { ReportLostAnswer(); };
+  Timing.OnReady = [this] {
+    if (OnEstimateReady) OnEstimateReady();
+  };
 }
 
 TGCodeSender::~TGCodeSender() = default;
@@ -56,6 +59,7 @@ void TGCodeSender::SetStatus(TGCodeSenderStatus status) {
   if (status == Status) return;
   if (status == gcsHold) StatusBeforeHold = Status;
   Status = status;
+  Timing.SetPaused(status == gcsHold || status == gcsToolChange, Clock());
   // Any status but running or holding ends the streaming of a run (an
   // alarm, a reset asked for by the controller, a homing's answer).
   if (status != gcsRun && status != gcsHold && Run.Streaming()) {
@@ -72,10 +76,43 @@ double TGCodeSender::Progress() const {
 
 qint64 TGCodeSender::ElapsedTime() const {
   if (StartTime.isNull()) return 0;
-  const bool ended = Status == gcsIdle || Status == gcsStop;
+  const bool ended =
+      Status == gcsIdle || Status == gcsStop || (Status == gcsFinish && Timing.HasStood());
   const QDateTime end = ended ? EndTime : Now();
   if (end.isNull()) return 0;
   return std::max<qint64>(0, StartTime.msecsTo(end));
+}
+
+bool TGCodeSender::MachineFinishing() const {
+  return Status == gcsFinish && Run.Phase == TSenderRun::TPhase::AllSent && !Timing.HasStood();
+}
+
+qsizetype TGCodeSender::LinesExecuted() const {
+  return std::max<qsizetype>(0, CurrentLine - UnansweredLines().size());
+}
+
+double TGCodeSender::SecondsLeft() const {
+  if (Run.Phase != TSenderRun::TPhase::Streaming && !MachineFinishing()) return -1;
+  return Timing.SecondsLeft(Clock());
+}
+
+void TGCodeSender::ProgramEdited() {
+  Timing.Restart(Lines, CNC ? PlannerSettingsOf(*CNC) : TPlannerSettings{});
+}
+
+void TGCodeSender::FollowPlannerSettings() {
+  if (!CNC) return;
+  const TPlannerSettings settings = PlannerSettingsOf(*CNC);
+  if (!(settings == Timing.Settings())) Timing.Restart(Lines, settings);
+}
+
+// A finished run ends when its machine stands: every line answered, and a
+// report made after the last answer says Idle.
+void TGCodeSender::FollowFinish() {
+  if (!MachineFinishing() || !CNC || RunLinesPending()) return;
+  if (CNC->State != Grbl::Idle || !CNC->ReportSinceLastAnswer()) return;
+  EndTime = Now();
+  Timing.Stood();
 }
 
 // ---- Start and end of a run
@@ -117,6 +154,7 @@ void TGCodeSender::BeginRun(TSenderRun::TKind kind) {
   StatusBeforePlay = Status;
   StartTime = Now();
   EndTime = QDateTime();
+  Timing.Begin(CurrentLine, Clock());
   SetStatus(gcsRun);
 }
 

@@ -17,6 +17,7 @@
 #include "notifyinglist.h"
 #include "parserposition.h"
 #include "runfromline.h"
+#include "runtiming.h"
 #include "senderrun.h"
 #include "senderstatus.h"
 #include "textutil.h"
@@ -88,6 +89,9 @@ class TGCodeSender {
 
   // ---- Events
   std::function<void(const QString& report)> OnStatusUpdate;
+  // The estimate of the loaded program is ready (after a load, an edit or
+  // a change of the controller's settings).
+  std::function<void()> OnEstimateReady;
   std::function<bool(const QString& toolLine)> OnToolChangeRequest;  // true = changed
   std::function<void()> OnHomed;
   std::function<void()> OnSenderStatusChange;
@@ -162,7 +166,21 @@ class TGCodeSender {
   void SendNextLines();
   void SetStatus(TGCodeSenderStatus status);
   double Progress() const;
-  qint64 ElapsedTime() const;  // milliseconds
+  // Milliseconds since the run began; a finished run's clock stops once
+  // its machine is seen at rest.
+  qint64 ElapsedTime() const;
+  // Every line of a finished run was handed over, and the machine has not
+  // yet been seen at rest after the last answer.
+  bool MachineFinishing() const;
+  // Lines the controller has come through, counted as CurrentLine counts
+  // the lines handed over: those sent less those of the run still waiting
+  // for their answer.
+  qsizetype LinesExecuted() const;
+  // Seconds the present run still takes; negative when unknown or no run.
+  double SecondsLeft() const;
+  // The estimate of the loaded program is worked out again: the lines were
+  // edited (the G-code view calls this after every change).
+  void ProgramEdited();
   // The message the main screen shows: the newest of Messages, except that
   // the message that ended a run (or told of an error or alarm) stays,
   // whatever the controller says next, until the operator starts something
@@ -318,6 +336,8 @@ class TGCodeSender {
   TMachineStop Stopper;
   TControllerWatch Watch;
   TToolChangeSequence ToolChange;
+  // The program's estimate and the timing of the run under way.
+  TRunTiming Timing;
   // Where the controller's parser stands, from the lines it took.
   TParserPosition Parser;
 
@@ -367,6 +387,9 @@ class TGCodeSender {
   void ForgetMachineWaits();
   void StopMachine();
   void FollowMachine();
+  void FollowFinish();
+  // The estimate follows the controller's settings as the link reads them.
+  void FollowPlannerSettings();
   void ShowHold();
   void RaiseHold();
   bool HoldIsNews() const;

@@ -31,6 +31,7 @@ void TGCodeSender::RecordResponse(const QString& tag, const QString& line) {
   if (!entry || entry->Run == Run.Id) Run.LastAnsweredLine = tag;
   const qsizetype index = FindLine(tag);
   if (index < 0) return;
+  if (entry && entry->Run == Run.Id) Timing.Answered(index, Clock());
   Lines[size_t(index)].SetResponse(line);
   if (OnLineAnswered) OnLineAnswered(index);
 }
@@ -180,6 +181,8 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   // closed again (Door:0) across a reset still waits for the operator.
   if (StateReadBeforeReset) HandleStateChanged();
   FollowMachine();
+  FollowFinish();
+  FollowPlannerSettings();
   Watch.FollowReport(!StoppingMachine() && ToolChange.State() != tcsPrompting);
 }
 

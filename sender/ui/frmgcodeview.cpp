@@ -133,6 +133,7 @@ qsizetype TfrmGCodeView::EditableRow() {
 }
 
 void TfrmGCodeView::LinesChanged(qsizetype selectRow) {
+  GCodeSender->ProgramEdited();
   dgGCode->SetRowCount(GCodeSender->LineCount());
   dgGCode->SetRow(selectRow);
   dgGCode->viewport()->update();
@@ -164,6 +165,7 @@ void TfrmGCodeView::btnEditClick() {
   // The dialog is modal, but an answer handled meanwhile cannot change
   // the lines; the row is still the one edited.
   GCodeSender->Lines[size_t(row)].SetText(text);
+  GCodeSender->ProgramEdited();
   dgGCode->InvalidateRow(row);
 }
 

@@ -42,6 +42,7 @@ void TfrmGCodeView::btnRunFromHereClick() {
   }
   TRunFromLinePlan plan = PlanRunFromLine(GCodeSender->Lines, row, cnc.CurrentWorkPos().X,
                                           GCodeSender->CurrentTool.get());
+  frmRunFromLine->TimeText = GCodeSender->Timing.FromLineText(row);
   if (!frmRunFromLine->Execute(plan)) return;
   // The controller may have left Idle while the question was open.
   if (!GCodeSender->RunFromLine(plan)) ShowPanelError(this, notStarted, GCodeSender->LastMessage());

@@ -23,10 +23,16 @@ TfrmRunFromLine::TfrmRunFromLine(QWidget* parent) : QDialog(parent) {
 
   memCommands = new QPlainTextEdit(this);
   memCommands->setObjectName(QStringLiteral("memCommands"));
-  memCommands->setGeometry(16, 72, 693, 300);
+  memCommands->setGeometry(16, 72, 693, 266);
   memCommands->setFont(TahomaFont(21, false));
   memCommands->setReadOnly(true);
   memCommands->setFocusPolicy(Qt::NoFocus);
+
+  lblTime = new QLabel(this);
+  lblTime->setObjectName(QStringLiteral("lblTime"));
+  lblTime->setTextFormat(Qt::PlainText);
+  lblTime->setFont(TahomaFont(18, false));
+  lblTime->setGeometry(16, 342, 693, 30);
 
   lblNotes = new QLabel(this);
   lblNotes->setObjectName(QStringLiteral("lblNotes"));
@@ -67,6 +73,7 @@ void TfrmRunFromLine::ShowPlan() {
   text << QStringLiteral("Then:") << Plan.Finish;
   memCommands->setPlainText(text.join(u'\n'));
   lblNotes->setText(Plan.Notes.join(u'\n'));
+  lblTime->setText(TimeText);
   btnSafeX->setEnabled(Plan.StartKnown);
   btnSafeX->setText(QStringLiteral("Safe X: %1 mm").arg(Plan.SafeX, 0, 'f', 3));
 }

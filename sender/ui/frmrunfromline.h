@@ -22,6 +22,9 @@ class TfrmRunFromLine : public QDialog {
   static constexpr int ClientHeight = 600;
 
   TfrmNumInput* frmNumInput = nullptr;  // not owned; asks the safe X
+  // The machine time of the run, shown with the plan; set before Execute
+  // (empty: none known).
+  QString TimeText;
 
   // Shows the plan and answers whether the operator confirmed it; the plan
   // then holds the safe X chosen.
@@ -30,6 +33,7 @@ class TfrmRunFromLine : public QDialog {
   TPromptLabel* lblCaption;
   QPlainTextEdit* memCommands;
   QLabel* lblNotes;
+  QLabel* lblTime;
   QPushButton* btnSafeX;
   QPushButton* btnOk;
   QPushButton* btnCancel;

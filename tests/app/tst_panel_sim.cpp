@@ -119,8 +119,10 @@ void TestPanelSim::exampleProgramRunsThroughToolChanges() {
                         "Please change instrument to T3 \n\rOutside finishing VCMT 35 deg"}));
   QCOMPARE(sender.Messages.All().count("GSENDER: TOOLCHANGE COMPLETE"), 3);
 
-  // The read-out after the run, refreshed by the next status reports.
-  const QString lastLines = QStringLiteral("Line %1 of %1 GCode sent (100.0%)").arg(lineCount);
+  // The read-out after the run, refreshed by the next status reports: every
+  // line handed over and, the machine standing, every line executed.
+  const QString lastLines =
+      QStringLiteral("Line %1 of %1 GCode sent (100.0%), %1 executed").arg(lineCount);
   QTRY_COMPARE_WITH_TIMEOUT(main->lblGCodeInfo->text(), lastLines, Timeout);
   QCOMPARE(main->lblCurrentTool->text(), QStringLiteral("T3: Outside finishing VCMT 35 deg"));
   QCOMPARE(main->lblCurrentGRBLGCode->text(), QString());

@@ -8,10 +8,12 @@
 
 #include "cnc.h"
 #include "gcodesender.h"
+#include "keeppicture.h"
 #include "panelfixture.h"
 #include "panelpictures.h"
 #include "readoutformat.h"
 #include "readoutlabel.h"
+#include "skinlayer.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ class TestReadout : public QObject {
   void statusBlend_data();
   void statusBlend();
   void progressAndPendingCommand();
+  void runTimesBesideTheProgress();
   void workingTime_data();
   void workingTime();
   void versionBarFollowsTheLink();
@@ -282,6 +285,9 @@ void TestReadout::progressAndPendingCommand() {
   panel.Greet();
   panel.Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
   QCOMPARE(panel.Main->lblGCodeInfo->text(), QStringLiteral("Line 0 of 4 GCode sent (0.0%)"));
+  // Two 1 mm rapids from rest to rest (the feed line has no F and is
+  // refused): 2·√(1/10) s each at 10 mm/s², 1.26 s.
+  QCOMPARE(panel.Main->lblTimeEstimate->text(), QStringLiteral("Estimate 0:00:01"));
 
   panel.Main->CNC->PendingCommands.clear();
   sender.CurrentLine = 2;
@@ -295,6 +301,49 @@ void TestReadout::progressAndPendingCommand() {
   panel.Receive({"error:20", "<Idle|MPos:0,0,0|FS:0,0>"});
   QCOMPARE(panel.Main->lblCurrentGRBLGCode->text(), QStringLiteral("$H (#home)"));
   QVERIFY(panel.Main->lblError->text().startsWith(QStringLiteral("Line 12 - error:20 (")));
+}
+
+// A long program under way, nothing answered yet: the lines executed beside
+// those handed over, the time left and the end beside the run clock, and
+// the oldest command shortened so that it stays clear of them. Pictures in
+// the default (dark) and a light skin.
+void TestReadout::runTimesBesideTheProgress() {
+  TPanelFixture panel;
+  QFile program(panel.Folder.filePath("long.gcode"));
+  QVERIFY(program.open(QIODevice::WriteOnly));
+  program.write("G18 G21 G90 M3 S1000\n");
+  for (int i = 0; i < 30000; ++i)
+    program.write(QByteArray("G1 X-") + QByteArray::number(20 + i % 9) +
+                  ".123456789 Z-1234.567890123 F" + QByteArray::number(100 + i % 3) + "\n");
+  program.close();
+  TGCodeSender& sender = *panel.Main->GCodeSender;
+  sender.LoadProgram(program.fileName());
+  panel.Greet();
+  panel.Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
+  QTRY_VERIFY(sender.Timing.Ready());
+  panel.Receive({"<Idle|MPos:0,0,0|FS:0,0>"});
+  QVERIFY2(panel.Main->lblTimeEstimate->text().startsWith(QStringLiteral("Estimate ")),
+           qPrintable(panel.Main->lblTimeEstimate->text()));
+
+  sender.RunProgram();
+  panel.Receive({"<Run|MPos:0,0,0|FS:0,0>"});
+  const QString progress = panel.Main->lblGCodeInfo->text();
+  QVERIFY2(
+      progress.startsWith(
+          QStringLiteral("Line %1 of 30001 GCode sent (0.0%), 0 executed").arg(sender.CurrentLine)),
+      qPrintable(progress));
+  QVERIFY2(panel.Main->lblTimeEstimate->text().startsWith(QStringLiteral("Left ")),
+           qPrintable(panel.Main->lblTimeEstimate->text()));
+  const QRect pending = panel.Main->lblCurrentGRBLGCode->geometry();
+  const QRect time = panel.Main->lblTimeEstimate->geometry();
+  const QRect clock = panel.Main->lblWorkingTime->geometry();
+  QVERIFY(pending.right() < time.left() && time.right() < clock.left());
+  QVERIFY(panel.Main->lblGCodeInfo->geometry().right() < panel.Main->spnGCodeInfo->width());
+  TSkinLayer& skin = TSkinLayer::Instance();
+  KeepPicture(panel.Main, QStringLiteral("main-run-times-dark"));
+  skin.SetSkinName(QStringLiteral("Snow Leopard (internal)"));
+  KeepPicture(panel.Main, QStringLiteral("main-run-times-light"));
+  skin.SetSkinName(TSkinLayer::DefaultSkin());
 }
 
 void TestReadout::workingTime_data() {

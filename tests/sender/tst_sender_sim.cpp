@@ -155,6 +155,39 @@ class TestSenderSim : public QObject {
     QVERIFY(rig.Sender.Log.Count() <= 10000);
   }
 
+  // A finished run: once every line is handed over the machine still runs
+  // (two reversing 20 mm moves at F300 are 4.5 s each, 9 s in all, 3 s at
+  // three times the speed); the progress says so until a report after the
+  // last answer shows it Idle, and the run's clock stops there.
+  void finishedRunStopsItsClockWhenTheMachineStands() {
+    TSimRig rig(3);
+    START_RIG(rig);
+    int reports = 0;
+    rig.Sender.OnStatusUpdate = [&reports](const QString&) { ++reports; };
+    rig.Load("G1 X-20 F300\nG1 X0\n");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Sender.Timing.Ready(), Timeout);
+    QCOMPARE(rig.Sender.Timing.Estimate().Total, 9.0);
+    QVERIFY(!rig.Sender.MachineFinishing());
+    rig.Sender.RunProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sender.Status, gcsFinish, Timeout);
+    // The lines reach the controller after they were handed over.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Sim.Model().StateText(), QStringLiteral("Run"), Timeout);
+    QVERIFY(rig.Sender.MachineFinishing());
+    QVERIFY(rig.Sender.SecondsLeft() >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.Sender.MachineFinishing(), Timeout);
+    QCOMPARE(rig.Sim.Model().StateText(), QStringLiteral("Idle"));
+    QCOMPARE(rig.Sim.Model().PlannerBlocks(), 0);
+    QCOMPARE(rig.Sim.Model().MachinePos()[0], 0.0);
+    QCOMPARE(rig.Sender.LinesExecuted(), 2);
+    QCOMPARE(rig.Sender.Status, gcsFinish);
+    // At least the machine's 3 s; the clock stands from here on.
+    const qint64 elapsed = rig.Sender.ElapsedTime();
+    QVERIFY2(elapsed >= 3000, qPrintable(QString::number(elapsed)));
+    const int seen = reports;
+    QTRY_VERIFY_WITH_TIMEOUT(reports >= seen + 2, Timeout);
+    QCOMPARE(rig.Sender.ElapsedTime(), elapsed);
+  }
+
   // The program and the shipped tool table, against the simulator:
   // after the run the simulator's own work offset and machine position are
   // those worked out by hand from the tool offsets. The tool-change prompt

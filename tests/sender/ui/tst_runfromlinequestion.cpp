@@ -43,6 +43,7 @@ class TestRunFromLineQuestion : public QObject {
   // in the approach at once and comes back in the confirmed plan.
   void safeXTypedAndConfirmed() {
     TRunFromLinePlan plan = FacingPlan();
+    Question->TimeText = QStringLiteral("Machine time from here 0:00:09 of 0:00:10");
     QString shown, prompt, shownAfter;
     AnswerNextModal([&](QWidget*) {
       shown = Question->memCommands->toPlainText();
@@ -58,6 +59,8 @@ class TestRunFromLineQuestion : public QObject {
     });
     QVERIFY(Question->Execute(plan));
     QCOMPARE(Question->lblCaption->text(), QStringLiteral("Run from line 6?"));
+    QCOMPARE(Question->lblTime->text(),
+             QStringLiteral("Machine time from here 0:00:09 of 0:00:10"));
     QCOMPARE(shown, QStringLiteral("Tool change first: T1\nModes:\nG21 G18 G54\nS800 M3\nM9\n"
                                    "Approach:\nG90 G0 X0.000\nG0 Z-0.500\nG1 X-20.000 F150\n"
                                    "Then:\nG90 G1 F150"));
