@@ -22,6 +22,7 @@
 #include "panelplaces.h"
 #include "panelstyle.h"
 #include "readoutlabel.h"
+#include "runhistory.h"
 #include "serialcomport.h"
 #include "statepublisher.h"
 #include "trackbar.h"
@@ -67,7 +68,9 @@ TfrmMain::~TfrmMain() {
   if (frmSpindleSetup) frmSpindleSetup->GCodeSender = nullptr;
   if (frmOverride) frmOverride->GCodeSender = nullptr;
   ReleaseTerminalLog();
+  if (GCodeSender) GCodeSender->OnRunRecord = nullptr;
   GCodeSender.reset();
+  History.reset();
   CNC.reset();
 }
 
@@ -122,6 +125,7 @@ void TfrmMain::FormCreate() {
     return;
   }
   ConnectEvents();
+  StartHistory();
   StartPublishing();
 }
 

@@ -61,6 +61,7 @@ void TGCodeSender::SetStatus(TGCodeSenderStatus status) {
   if (status != gcsRun && status != gcsHold && Run.Streaming()) {
     Run.Phase = TSenderRun::TPhase::Stopped;
     EndTime = Now();
+    CloseRecord(TRunRecord::TEnding::Failed, LastMessage());
   }
   if (OnSenderStatusChange) OnSenderStatusChange();
 }
@@ -117,6 +118,7 @@ void TGCodeSender::BeginRun(TSenderRun::TKind kind) {
   StatusBeforePlay = Status;
   StartTime = Now();
   EndTime = QDateTime();
+  OpenRecord();
   SetStatus(gcsRun);
 }
 
@@ -125,6 +127,7 @@ void TGCodeSender::StopRun(const QString& message, TGCodeSenderStatus status) {
     Run.Phase = TSenderRun::TPhase::Stopped;
     EndTime = Now();
   }
+  CloseRecord(TRunRecord::TEnding::Failed, message);
   SetStatus(status);
   ShowRunEnd(message);
 }

@@ -164,6 +164,7 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   // A report read after the port failed tells of a controller that is gone:
   // it opens no notice whose buttons would send.
   if (CNC && CNC->ConnectionLost) return;
+  FollowRecord();
   FollowMachine();
   Watch.FollowReport(!StoppingMachine() && ToolChange.State() != tcsPrompting);
 }
@@ -251,6 +252,7 @@ void TGCodeSender::HandleConnectionLost(const QString& reason) {
   Log.Add(reason);
   Messages.Add(reason);  // the link's own words: what failed, on which port
   Watch.Forget();
+  CloseRecord(TRunRecord::TEnding::ConnectionLost, reason);
   // Named again when the controller is back: that run is not resumed.
   if (ProgramOnMachine()) {
     const QStringList unanswered = UnansweredLines();
