@@ -351,6 +351,7 @@ class TGCodeSender {
                    const QDateTime& end = QDateTime());
   void NoteToolChange(const QString& toolLine);
   void FollowRecord();
+  void FollowOverrides();
   std::optional<TRunRecord> Record;
   QDateTime RestingSince;  // the first Idle report of a run whose lines are all answered
   // A one-line play that sent nothing, or whose line was answered or

@@ -18,8 +18,9 @@ struct TRunRecord {
     ConnectionLost,  // the connection to the controller was lost
   };
 
-  quint32 RunId = 0;  // the sender's number of the run, unique while the panel runs
-  QString FileName;   // the program file as loaded
+  // The sender's number of the run, unique while the panel runs; not kept.
+  quint32 RunId = 0;
+  QString FileName;  // the program file as loaded
   qint64 FileSize = -1;
   QByteArray Checksum;  // SHA-256 of the file's bytes as loaded, hexadecimal
   QString FirstLine;    // program line numbers as the panel shows them
@@ -34,4 +35,6 @@ struct TRunRecord {
   // Overrides in percent seen in the controller's reports during the run;
   // 0 when no report told them.
   int FeedMin = 0, FeedMax = 0, RapidMin = 0, SpindleMin = 0, SpindleMax = 0;
+
+  bool operator==(const TRunRecord&) const = default;
 };

@@ -29,6 +29,7 @@ void TGCodeSender::OpenRecord() {
     record.FirstLine = Lines[size_t(CurrentLine)].NumberText();
   record.Start = StartTime;
   record.EstimateMs = ProgramEstimateMs;
+  FollowOverrides();  // those in force as the run starts
 }
 
 void TGCodeSender::CloseRecord(TRunRecord::TEnding ending, const QString& text,
@@ -53,17 +54,21 @@ void TGCodeSender::NoteToolChange(const QString& toolLine) {
   if (OnRunRecord) OnRunRecord(*Record);
 }
 
+// The overrides the link last read (0 before any report told them).
+void TGCodeSender::FollowOverrides() {
+  if (!Record || !CNC || CNC->Overrides.X <= 0) return;
+  const TAxisTriple& overrides = CNC->Overrides;
+  Widen(Record->FeedMin, Record->FeedMax, int(overrides.X));
+  int unused = 0;
+  Widen(Record->RapidMin, unused, int(overrides.Y));
+  Widen(Record->SpindleMin, Record->SpindleMax, int(overrides.Z));
+}
+
 // From each status report: the overrides in force, and the end of a run
 // whose lines were all handed over and answered once the machine stands.
 void TGCodeSender::FollowRecord() {
   if (!Record || !CNC) return;
-  const TAxisTriple& overrides = CNC->Overrides;
-  if (overrides.X > 0) {
-    Widen(Record->FeedMin, Record->FeedMax, int(overrides.X));
-    int unused = 0;
-    Widen(Record->RapidMin, unused, int(overrides.Y));
-    Widen(Record->SpindleMin, Record->SpindleMax, int(overrides.Z));
-  }
+  FollowOverrides();
   // A report asked for before the last answer came may show Idle before
   // the firmware started the last moves: the second one in a row proves rest.
   const bool resting =
