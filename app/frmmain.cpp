@@ -23,6 +23,7 @@
 #include "panelsettings.h"
 #include "panelstyle.h"
 #include "readoutlabel.h"
+#include "runhistory.h"
 #include "serialcomport.h"
 #include "statepublisher.h"
 #include "trackbar.h"
@@ -59,7 +60,9 @@ TfrmMain::~TfrmMain() {
   if (frmSpindleSetup) frmSpindleSetup->GCodeSender = nullptr;
   if (frmOverride) frmOverride->GCodeSender = nullptr;
   ReleaseTerminalLog();
+  if (GCodeSender) GCodeSender->OnRunRecord = nullptr;
   GCodeSender.reset();
+  History.reset();
   CNC.reset();
 }
 
@@ -112,6 +115,7 @@ void TfrmMain::FormCreate() {
     return;
   }
   ConnectEvents();
+  StartHistory();
   StartPublishing();
 }
 

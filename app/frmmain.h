@@ -14,6 +14,7 @@ class TCNC;
 class TGCodeSender;
 class TIniFile;
 class TPaintBox;
+class TRunHistory;
 class TReadoutLabel;
 class TStatePublisher;
 class TfrmBoolInput;
@@ -21,6 +22,7 @@ class TfrmDialog;
 class TfrmEditSettings;
 class TfrmGCodeView;
 class TfrmGRBLVer;
+class TfrmHistory;
 class TfrmHoldDialog;
 class TfrmInputString;
 class TfrmJogWindow;
@@ -93,6 +95,11 @@ class TfrmMain : public QWidget {
   void ProgramLoadEnded(bool loaded, const QString& problem);
   void btnGCodeEditClick();
   void btnToolLibraryClick();
+  // The run history (frmmain_history.cpp): the file beside velmora.ini, the
+  // sender's records kept in it, the window that loads a run's program again.
+  QString HistoryFileName() const;
+  void StartHistory();
+  void btnHistoryClick();
   void btnRunGCodeClick();
   void btnStopGCodeClick();
   void btnKillAlarmClick();
@@ -140,6 +147,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TComPort> Port;
   std::unique_ptr<TCNC> CNC;
   std::unique_ptr<TGCodeSender> GCodeSender;
+  std::unique_ptr<TRunHistory> History;
   // The state published to the shop's broker; null unless [Mqtt] names one.
   std::unique_ptr<TStatePublisher> Publisher;
   void StartPublishing();
@@ -186,6 +194,7 @@ class TfrmMain : public QWidget {
   // Opened from the G-code view.
   TfrmToolpathView* frmToolpathView = nullptr;
   TfrmRunFromLine* frmRunFromLine = nullptr;
+  TfrmHistory* frmHistory = nullptr;
 
   // Read-out panel.
   QFrame* spnDRO;
@@ -209,7 +218,8 @@ class TfrmMain : public QWidget {
   TPictureButton *btnHome, *btnLoadGCode, *btnTerm, *btnJog, *btnGCodeEdit, *btnCNCSettings;
   TPictureButton *btnToolLibrary, *btnKillAlarm, *btnSoftReset, *btnRunGCode, *btnStopGCode;
   TPictureButton* btnOptions;
-  QPushButton* Button1;  // "Close", never shown
+  TPictureButton* btnHistory;  // a caption button: the picture lists have no picture for it
+  QPushButton* Button1;        // "Close", never shown
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -72,6 +72,12 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
   OnClick(btnOptions, [this] { btnOptionsClick(); });
 
+  btnHistory = new TPictureButton(this);
+  btnHistory->setObjectName(QStringLiteral("btnHistory"));
+  btnHistory->setText(QStringLiteral("Run History"));
+  btnHistory->setGeometry(903, 328, 145, 145);
+  OnClick(btnHistory, [this] { btnHistoryClick(); });
+
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->hide();

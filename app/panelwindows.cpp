@@ -6,6 +6,7 @@
 #include "frmeditsettings.h"
 #include "frmgcodeview.h"
 #include "frmgrblver.h"
+#include "frmhistory.h"
 #include "frmholddialog.h"
 #include "frmimageprovider.h"
 #include "frminputstring.h"
@@ -51,6 +52,7 @@ TPanelWindows::TPanelWindows(const QString& programFolder, std::unique_ptr<TComP
   main->frmReset = new TfrmReset(main);
   main->frmToolpathView = new TfrmToolpathView(main);
   main->frmRunFromLine = new TfrmRunFromLine(main);
+  main->frmHistory = new TfrmHistory(main);
 
   // Screens made before the input dialogs ask their values through them.
   main->frmEditSettings->frmMaskInput = main->frmMaskInput;

@@ -48,6 +48,7 @@ void TProgramReader::StartReading() {
   if (Count > size_t(std::numeric_limits<qint32>::max()))
     throw TFileError(File.fileName(), QStringLiteral("has too many lines (%1)").arg(Count));
   if (!File.seek(0)) Fail();
+  Size = Done;  // what was read, should the file have changed since it was opened
   Lines.reserve(Count);
   Pass = TPass::Read;
   Done = 0;
@@ -74,6 +75,7 @@ bool TProgramReader::ReadBlock() {
   if (got == 0) return false;
   Done += got;
   const bool reading = Pass == TPass::Read;
+  if (!reading) Hash.addData(QByteArrayView(Block.data(), got));
   const char* p = Block.data();
   const char* end = p + got;
   if (AfterCR && *p == '\n') ++p;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
@@ -25,6 +26,10 @@ class TProgramReader {
   bool Step(const QDeadlineTimer& deadline, qint64 atLeast = 0);
   // The part of the work done, 0 to 1.
   double Progress() const;
+  // The file's size and its SHA-256 (hexadecimal) as read, once Step
+  // answered true.
+  qint64 FileSize() const { return Size; }
+  QByteArray Checksum() const { return Hash.result().toHex(); }
   // The lines, once Step answered true.
   std::vector<TGCodeLine> TakeLines() { return std::move(Lines); }
 
@@ -40,6 +45,7 @@ class TProgramReader {
   [[noreturn]] void Fail();
 
   QFile File;
+  QCryptographicHash Hash{QCryptographicHash::Sha256};
   qint64 Size = 0;
   qint64 Done = 0;  // bytes of the present pass
   TPass Pass = TPass::Count;

@@ -7,7 +7,7 @@ set -u
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
 
-libraries=(base program estimate link link/ui sender sender/ui input widgets shopfloor shopfloor/ui app sim)
+libraries=(base program estimate link link/ui sender sender/ui history history/ui input widgets shopfloor shopfloor/ui app sim)
 
 declare -A owner
 for library in "${libraries[@]}"; do

@@ -2,7 +2,7 @@
 # its clients, and the package's checks), and the installer of those that
 # are missing; sourced by setup.sh and fuzz.sh.
 build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-  qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libvulkan-dev libxkbcommon-dev
+  qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins libqt6sql6-sqlite libgl-dev libvulkan-dev libxkbcommon-dev
   xvfb xauth fonts-wine breeze-icon-theme libmosquitto-dev
   mosquitto mosquitto-clients dpkg-dev lintian systemd)
 

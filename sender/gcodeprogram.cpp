@@ -35,6 +35,9 @@ std::vector<TGCodeLine> TGCodeSender::TakeProgram(TProgramLoad& load) {
   std::vector<TGCodeLine> replaced = std::exchange(Lines, load.Reader.TakeLines());
   CurrentLine = 0;
   FileName = load.FileName;
+  ProgramFileSize = load.Reader.FileSize();
+  ProgramChecksum = load.Reader.Checksum();
+  ProgramEstimateMs.reset();
   // Answers still due for lines of the previous program must not be stored
   // on the lines of this one.
   FirstRunOfProgram = Run.Id + 1;

@@ -65,6 +65,7 @@ void TGCodeSender::SetStatus(TGCodeSenderStatus status) {
   if (status != gcsRun && status != gcsHold && Run.Streaming()) {
     Run.Phase = TSenderRun::TPhase::Stopped;
     EndTime = Now();
+    CloseRecord(TRunRecord::TEnding::Failed, LastMessage());
   }
   if (OnSenderStatusChange) OnSenderStatusChange();
 }
@@ -155,6 +156,7 @@ void TGCodeSender::BeginRun(TSenderRun::TKind kind) {
   StartTime = Now();
   EndTime = QDateTime();
   Timing.Begin(CurrentLine, Clock());
+  OpenRecord();
   SetStatus(gcsRun);
 }
 
@@ -163,6 +165,7 @@ void TGCodeSender::StopRun(const QString& message, TGCodeSenderStatus status) {
     Run.Phase = TSenderRun::TPhase::Stopped;
     EndTime = Now();
   }
+  CloseRecord(TRunRecord::TEnding::Failed, message);
   SetStatus(status);
   ShowRunEnd(message);
 }

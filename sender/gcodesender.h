@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cnctool.h"
@@ -18,6 +19,7 @@
 #include "parserposition.h"
 #include "runfromline.h"
 #include "runtiming.h"
+#include "runrecord.h"
 #include "senderrun.h"
 #include "senderstatus.h"
 #include "textutil.h"
@@ -60,6 +62,11 @@ class TGCodeSender {
   // ---- Program
   std::vector<TGCodeLine> Lines;
   QString FileName;
+  qint64 ProgramFileSize = -1;  // of the file as loaded
+  QByteArray ProgramChecksum;   // SHA-256 of the file as loaded, hexadecimal
+  // The run time of the whole program, set by the estimator once it has
+  // one; cleared when another program is loaded.
+  std::optional<qint64> ProgramEstimateMs;
   qsizetype CurrentLine = 0;  // index of the next line to send
 
   // ---- Tools
@@ -106,6 +113,9 @@ class TGCodeSender {
   // The connection to the controller was lost (after the sender has
   // stopped what ran); the reason in the link's words.
   std::function<void(const QString& reason)> OnConnectionLost;
+  // A program run (not a one-line play) ended, or made a tool change and
+  // goes on (Ending Running): what it did so far.
+  std::function<void(const TRunRecord& record)> OnRunRecord;
 
   // ---- Program model
   // Replaces the program with the file's lines and answers true. A missing
@@ -355,6 +365,16 @@ class TGCodeSender {
   void StopRun(const QString& message, TGCodeSenderStatus status = gcsStop);
   // Every line has been handed over.
   void FinishRun();
+  // The record of the run raised by OnRunRecord (senderrecord.cpp); each
+  // does nothing while no run is being recorded.
+  void OpenRecord();
+  void CloseRecord(TRunRecord::TEnding ending, const QString& text,
+                   const QDateTime& end = QDateTime());
+  void NoteToolChange(const QString& toolLine);
+  void FollowRecord();
+  void FollowOverrides();
+  std::optional<TRunRecord> Record;
+  QDateTime RestingSince;  // the first Idle report of a run whose lines are all answered
   // A one-line play that sent nothing, or whose line was answered or
   // carried out (a tool line): back to what was before it.
   void EndSingleLine(TGCodeSenderStatus status);

@@ -180,6 +180,7 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   // The first state after a reset is news even in the same word: the door
   // closed again (Door:0) across a reset still waits for the operator.
   if (StateReadBeforeReset) HandleStateChanged();
+  FollowRecord();
   FollowMachine();
   FollowFinish();
   FollowPlannerSettings();
@@ -270,6 +271,7 @@ void TGCodeSender::HandleConnectionLost(const QString& reason) {
   Log.Add(reason);
   Messages.Add(reason);  // the link's own words: what failed, on which port
   Watch.Forget();
+  CloseRecord(TRunRecord::TEnding::ConnectionLost, reason);
   // Named again when the controller is back: that run is not resumed.
   if (ProgramOnMachine()) {
     const QStringList unanswered = UnansweredLines();

@@ -204,6 +204,7 @@ void TGCodeSender::ResumeAndStop() {
   if (CNC) CNC->PendingCommands.clear();
   if (Run.Streaming()) Run.Phase = TSenderRun::TPhase::Stopped;
   EndTime = Now();
+  CloseRecord(TRunRecord::TEnding::Stopped, QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR"));
   SetStatus(gcsStop);
 }
 
@@ -219,6 +220,7 @@ void TGCodeSender::SoftReset() {
   CurrentTool = NoTool;
   if (Run.Streaming()) Run.Phase = TSenderRun::TPhase::Stopped;
   EndTime = Now();
+  CloseRecord(TRunRecord::TEnding::Stopped, QStringLiteral("GSENDER: RUN STOPPED BY A SOFT RESET"));
   SetStatus(gcsStop);
 }
 
@@ -229,13 +231,20 @@ void TGCodeSender::StopAfterHold() {
   DropLostAnswers();
   if (running) {
     const QStringList unanswered = UnansweredLines();
-    StopRun(Run.LastAnsweredLine.isEmpty()
-                ? QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1")
-                      .arg(unanswered.isEmpty() ? QString::number(CurrentLine) : unanswered.first())
-                : QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1 (THE LAST "
-                                 "ONE THE CONTROLLER TOOK)")
-                      .arg(Run.LastAnsweredLine));
+    const QString message =
+        Run.LastAnsweredLine.isEmpty()
+            ? QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1")
+                  .arg(unanswered.isEmpty() ? QString::number(CurrentLine) : unanswered.first())
+            : QStringLiteral(
+                  "GSENDER: RUN STOPPED BY THE OPERATOR AT LINE %1 (THE LAST "
+                  "ONE THE CONTROLLER TOOK)")
+                  .arg(Run.LastAnsweredLine);
+    CloseRecord(TRunRecord::TEnding::Stopped, message);
+    StopRun(message);
   } else {
+    // Every line answered while the machine still carried out the last ones.
+    CloseRecord(TRunRecord::TEnding::Stopped,
+                QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR AFTER ITS LAST LINE"));
     SetStatus(gcsStop);
   }
   // An idle controller that has answered all it took holds nothing that

@@ -203,6 +203,7 @@ TGCodeSender::TToolStep TGCodeSender::ToolStep(const QString& cleaned) {
         return TToolStep::EndPass;
       }
       Messages.Add(QStringLiteral("GSENDER: TOOLCHANGE COMPLETE"));
+      NoteToolChange(cleaned);
       return TToolStep::SendLine;
     case tcsAbandoned:
       return TToolStep::EndPass;
