@@ -247,6 +247,9 @@ TGCodeSender::TToolStep TGCodeSender::PromptAtRest(const QString& cleaned) {
     return TToolStep::NextTurn;
   }
   ToolChange.SetState(tcsAbandoned);
+  // Refused on the prompt: the operator's stop.
+  if (!changed)
+    CloseRecord(TRunRecord::TEnding::Stopped, QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
   StopRun(QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
   return TToolStep::EndPass;
 }
