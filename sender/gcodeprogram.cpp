@@ -37,7 +37,6 @@ std::vector<TGCodeLine> TGCodeSender::TakeProgram(TProgramLoad& load) {
   FileName = load.FileName;
   ProgramFileSize = load.Reader.FileSize();
   ProgramChecksum = load.Reader.Checksum();
-  ProgramEstimateMs.reset();
   // Answers still due for lines of the previous program must not be stored
   // on the lines of this one.
   FirstRunOfProgram = Run.Id + 1;

@@ -18,8 +18,8 @@
 #include "notifyinglist.h"
 #include "parserposition.h"
 #include "runfromline.h"
-#include "runtiming.h"
 #include "runrecord.h"
+#include "runtiming.h"
 #include "senderrun.h"
 #include "senderstatus.h"
 #include "textutil.h"
@@ -64,10 +64,7 @@ class TGCodeSender {
   QString FileName;
   qint64 ProgramFileSize = -1;  // of the file as loaded
   QByteArray ProgramChecksum;   // SHA-256 of the file as loaded, hexadecimal
-  // The run time of the whole program, set by the estimator once it has
-  // one; cleared when another program is loaded.
-  std::optional<qint64> ProgramEstimateMs;
-  qsizetype CurrentLine = 0;  // index of the next line to send
+  qsizetype CurrentLine = 0;    // index of the next line to send
 
   // ---- Tools
   TCNCToolList Tools;

@@ -28,7 +28,9 @@ void TGCodeSender::OpenRecord() {
   if (CurrentLine >= 0 && CurrentLine < LineCount())
     record.FirstLine = Lines[size_t(CurrentLine)].NumberText();
   record.Start = StartTime;
-  record.EstimateMs = ProgramEstimateMs;
+  // The model's time from the run's first line, once it is worked out.
+  if (Timing.Ready() && CurrentLine >= 0 && CurrentLine < LineCount())
+    record.EstimateMs = qint64(Timing.Estimate().FromLine(CurrentLine) * 1000);
   FollowOverrides();  // those in force as the run starts
 }
 

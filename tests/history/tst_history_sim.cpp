@@ -146,7 +146,7 @@ class TestHistorySim : public QObject {
     QCOMPARE(run.FeedMin, 100);
     QCOMPARE(run.FeedMax, 110);
     QCOMPARE(run.RapidMin, 100);
-    QVERIFY(!run.EstimateMs);
+    QVERIFY(run.EstimateMs && *run.EstimateMs > 0);
     QVERIFY(run.Start.isValid() && run.End >= run.Start);
     QCOMPARE(run.ActualMs, run.Start.msecsTo(run.End));
     QVERIFY(rig.Problems.isEmpty());
