@@ -21,6 +21,22 @@ int AxisOf(char letter) {
   }
 }
 
+// Units (G20/G21) and distance mode (G90/G91), as tenths of the G number.
+bool TakeModes(int code, bool& inches, bool& incremental) {
+  switch (code) {
+    case 200:
+    case 210:
+      inches = code == 200;
+      return true;
+    case 900:
+    case 910:
+      incremental = code == 910;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool StartsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
 }
@@ -55,22 +71,10 @@ void TParserPosition::Jog(std::string_view text) {
   bool inches = Inches, incremental = Incremental;
   for (size_t i = 0; i < words.Count; ++i) {
     if (words.Words[i].Letter != 'G') continue;
-    switch (CodeTenths(words.Words[i].Value)) {
-      case 200:
-        inches = true;
-        break;
-      case 210:
-        inches = false;
-        break;
-      case 900:
-        incremental = false;
-        break;
-      case 910:
-        incremental = true;
-        break;
-      default:  // G53: machine coordinates
-        Forget();
-        return;
+    // Anything else a jog may carry is G53: machine coordinates.
+    if (!TakeModes(CodeTenths(words.Words[i].Value), inches, incremental)) {
+      Forget();
+      return;
     }
   }
   const double unit = inches ? MmPerInch : 1;
@@ -99,7 +103,9 @@ void TParserPosition::Line(std::string_view text) {
       continue;
     }
     if (word.Letter != 'G') continue;
-    switch (const int code = CodeTenths(word.Value)) {
+    const int code = CodeTenths(word.Value);
+    if (TakeModes(code, inches, incremental)) continue;
+    switch (code) {
       case 0:
       case 10:
       case 20:
@@ -108,18 +114,6 @@ void TParserPosition::Line(std::string_view text) {
         break;
       case 800:
         motion = -1;
-        break;
-      case 200:
-        inches = true;
-        break;
-      case 210:
-        inches = false;
-        break;
-      case 900:
-        incremental = false;
-        break;
-      case 910:
-        incremental = true;
         break;
       case 920:
         setOffset = true;
