@@ -1,7 +1,7 @@
 // The controller screens against the controller simulator: settings changed
 // in the editor reach the controller, a refused one goes back to what the
 // controller holds, and the terminal shows the conversation. With
-// VELMORA_SCREENSHOTS set to a folder, pictures of the three screens with
+// VELMORA_SHOTS set to a folder, pictures of the three screens with
 // the simulator's data are written there.
 #include <QFile>
 #include <QLineEdit>
