@@ -114,6 +114,7 @@ void TGCodeSender::FollowFinish() {
   if (CNC->State != Grbl::Idle || !CNC->ReportSinceLastAnswer()) return;
   EndTime = Now();
   Timing.Stood();
+  CloseRecord(TRunRecord::TEnding::Finished, QStringLiteral("GSENDER: GCODE FINISHED"), EndTime);
 }
 
 // ---- Start and end of a run

@@ -371,7 +371,6 @@ class TGCodeSender {
   void FollowRecord();
   void FollowOverrides();
   std::optional<TRunRecord> Record;
-  QDateTime RestingSince;  // the first Idle report of a run whose lines are all answered
   // A one-line play that sent nothing, or whose line was answered or
   // carried out (a tool line): back to what was before it.
   void EndSingleLine(TGCodeSenderStatus status);

@@ -37,7 +37,6 @@ void TGCodeSender::OpenRecord() {
 void TGCodeSender::CloseRecord(TRunRecord::TEnding ending, const QString& text,
                                const QDateTime& end) {
   if (!Record) return;
-  RestingSince = QDateTime();
   TRunRecord record = std::move(*Record);
   Record.reset();
   record.Ending = ending;
@@ -66,23 +65,7 @@ void TGCodeSender::FollowOverrides() {
   Widen(Record->SpindleMin, Record->SpindleMax, int(overrides.Z));
 }
 
-// From each status report: the overrides in force, and the end of a run
-// whose lines were all handed over and answered once the machine stands.
+// From each status report: the overrides in force.
 void TGCodeSender::FollowRecord() {
-  if (!Record || !CNC) return;
-  FollowOverrides();
-  // A report asked for before the last answer came may show Idle before
-  // the firmware started the last moves: the second one in a row proves rest.
-  const bool resting =
-      Run.Phase == TSenderRun::TPhase::AllSent && !RunLinesPending() && CNC->State == Grbl::Idle;
-  if (!resting) {
-    RestingSince = QDateTime();
-    return;
-  }
-  if (RestingSince.isNull()) {
-    RestingSince = Now();
-    return;
-  }
-  CloseRecord(TRunRecord::TEnding::Finished, QStringLiteral("GSENDER: GCODE FINISHED"),
-              RestingSince);
+  if (Record && CNC) FollowOverrides();
 }
