@@ -99,7 +99,7 @@ bool TCNC::WriteLine(const QString& line, TWriteFault& fault) {
 }
 
 void TCNC::SendLine(const QString& line) {
-  if (!Connected() || !Ready || LinesHeldBack() || StartPending) return;
+  if (!Connected() || !Ready || LinesHeldBack() || StartPending || GreetingUnread()) return;
   TWriteFault fault;
   if (!WriteLine(line, fault)) WriteFailed(fault);
 }
@@ -138,7 +138,8 @@ int TCNC::PendingLength() const {
 bool TCNC::SendCommand(const QString& line, const QString& tag, quint32 run) {
   if (line.size() >= CommandBudget - PendingLength()) return false;
   // An entry that can never be written would take the answer of a later one.
-  if (!Connected() || (Ready && LinesHeldBack()) || StartPending) return false;
+  if (!Connected() || (Ready && (LinesHeldBack() || GreetingUnread())) || StartPending)
+    return false;
   PendingCommands.push_back({line, tag, run});
   if (!Ready) return true;
   TWriteFault fault;
@@ -237,9 +238,11 @@ void TCNC::FrameReceived(const QByteArray& chunk) {
       continue;
     }
     const QString line = LineText(RxBuffer.constData() + begin, RxBuffer.constData() + lineFeed);
+    RxHandled = start;
     if (!line.isEmpty()) HandleReceivedLine(line);
   }
   RxBuffer.remove(0, start);
+  RxHandled = 0;
 
   if (RxBuffer.size() > RxBufferLimit) {
     if (!DiscardingOverlong) ReportOverlong(RxBuffer);
@@ -405,6 +408,14 @@ void TCNC::PortLost(const QString& reason) {
   if (OnConnectionLost)
     OnConnectionLost(QStringLiteral("Connection to the controller lost: %1").arg(reason) +
                      (unsent.isEmpty() ? QString() : QStringLiteral("; ") + unsent));
+}
+
+bool TCNC::GreetingUnread() const {
+  if (!InReceive) return false;
+  if (RxBuffer.indexOf("Grbl", RxHandled) >= 0) return true;
+  // A greeting may be cut between the two.
+  const QByteArray waiting = Port && Port->BytesWaiting() > 0 ? Port->Peek() : QByteArray();
+  return !waiting.isEmpty() && (RxBuffer.mid(RxHandled) + waiting).contains("Grbl");
 }
 
 bool TCNC::InputHeldBack() const {

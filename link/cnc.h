@@ -48,6 +48,7 @@ class TCNC {
   TComPort* Port = nullptr;
   bool Ready = false;
   QByteArray RxBuffer;
+  qsizetype RxHandled = 0;  // RxBuffer's bytes whose lines were taken in
   std::deque<TPendingCommand> PendingCommands;
   quint8 SettingsPhase = 0;
   QString Version;
@@ -120,6 +121,11 @@ class TCNC {
   // reset is about to (HoldLinesUntilGreeting).
   bool HeldUntilGreeting = false;
   bool LinesHeldBack() const { return LineCut || HeldUntilGreeting; }
+  // A reset's greeting was received but waits behind a handler of an
+  // earlier line (a dialog is open): the controller has dropped what it
+  // had, and a line written now would run after the reset with no entry
+  // left for it once the greeting is handled. No line is written meanwhile.
+  bool GreetingUnread() const;
   // The caller will reset the controller: lines written now would be lost.
   void HoldLinesUntilGreeting() { HeldUntilGreeting = true; }
   // The reset will not come after all.

@@ -22,6 +22,8 @@ class TComPort {
   // Every character waiting, NUL characters already discarded.
   virtual QByteArray ReadAll() = 0;
   virtual qint64 BytesWaiting() const = 0;
+  // The characters waiting, left waiting.
+  virtual QByteArray Peek() const = 0;
   // Why the last Open or Write failed; may be empty.
   virtual QString ErrorText() const { return QString(); }
 

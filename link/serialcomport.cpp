@@ -196,6 +196,15 @@ qint64 TSerialComPort::BytesWaiting() const {
   return Leftover.size() + (Serial.isOpen() ? Serial.bytesAvailable() : 0);
 }
 
+QByteArray TSerialComPort::Peek() const {
+  QByteArray data = Leftover;
+  // QIODevice::peek reads through the device's buffer without taking.
+  auto& serial = const_cast<QSerialPort&>(Serial);
+  if (serial.isOpen()) data += serial.peek(serial.bytesAvailable());
+  data.removeIf([](char c) { return c == '\0'; });
+  return data;
+}
+
 // QSerialPort may report the failure from inside its own notifier, and on a
 // pseudo-terminal again and again: the port is closed and the loss reported
 // once, later, from the event loop.

@@ -46,6 +46,7 @@ class TSerialComPort : public TComPort {
   qint64 Write(const QByteArray& data) override;
   QByteArray ReadAll() override;
   qint64 BytesWaiting() const override;
+  QByteArray Peek() const override;
 
   QString ErrorText() const override { return LastError; }
   // Longest time Write waits for a device that takes no more bytes.

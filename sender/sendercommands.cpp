@@ -79,6 +79,7 @@ void TGCodeSender::SendUserCommand(const QString& text) {
 
 QString TGCodeSender::RefusalReason(const QString& command) const {
   if (!CNC || !CNC->Connected()) return QStringLiteral("THERE IS NO CONNECTION TO THE CONTROLLER");
+  if (CNC->GreetingUnread()) return QStringLiteral("THE CONTROLLER WAS RESET");
   if (CNC->LinesHeldBack()) return QStringLiteral("THE CONTROLLER IS BEING STOPPED AND RESET");
   if (command.size() >= TCNC::CommandBudget - CNC->PendingLength())
     return QStringLiteral("THE CONTROLLER IS STILL BUSY, TRY AGAIN WHEN IT HAS ANSWERED");
@@ -204,7 +205,12 @@ void TGCodeSender::ResumeAndStop() {
   if (CNC) CNC->PendingCommands.clear();
   if (Run.Streaming()) Run.Phase = TSenderRun::TPhase::Stopped;
   EndTime = Now();
-  CloseRecord(TRunRecord::TEnding::Stopped, QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR"));
+  // A reset that came while the operator decided ended the run first.
+  if (CNC && CNC->GreetingUnread())
+    CloseRecord(TRunRecord::TEnding::Failed, QStringLiteral("GSENDER: CONTROLLER WAS RESET"));
+  else
+    CloseRecord(TRunRecord::TEnding::Stopped,
+                QStringLiteral("GSENDER: RUN STOPPED BY THE OPERATOR"));
   SetStatus(gcsStop);
 }
 

@@ -101,6 +101,7 @@ class TIdleControllerPort : public TComPort {
   }
   QByteArray ReadAll() override { return std::exchange(Waiting, {}); }
   qint64 BytesWaiting() const override { return Waiting.size(); }
+  QByteArray Peek() const override { return Waiting; }
 
  private:
   // Delivered from the event loop, as a port's receive event is.

@@ -33,6 +33,7 @@ class TBenchPort : public TComPort {
     return data;
   }
   qint64 BytesWaiting() const override { return Waiting.size(); }
+  QByteArray Peek() const override { return Waiting; }
   void Deliver(const QByteArray& chunk) {
     Waiting = chunk;
     OnRxChar();

@@ -36,6 +36,7 @@ class TFakeComPort : public TComPort {
     return data;
   }
   qint64 BytesWaiting() const override { return Incoming.size(); }
+  QByteArray Peek() const override { return Incoming; }
   QString ErrorText() const override {
     return FailWrites ? QStringLiteral("device busy") : QString();
   }

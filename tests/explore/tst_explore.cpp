@@ -28,11 +28,6 @@ class TestExplore : public QObject {
     QFETCH(quint64, seed);
     const TSeedResult result = ExploreSeed(seed, StepsPerSeed, ShrinkBudget);
     QVERIFY2(result.Error.isEmpty(), qPrintable(result.Error));
-    // Open: lines written while the controller's greeting after a reset was
-    // on its way stay in its buffer with no entry; the hold notice's
-    // Continue then runs them instead of the stop resetting again.
-    if (seed == 4)
-      QEXPECT_FAIL("seed 4", "lines written across a controller reset run after a Continue", Abort);
     QVERIFY2(!result.Finding, result.Finding ? qPrintable(FindingText(*result.Finding)) : "");
     QCOMPARE(result.StepsDone, StepsPerSeed);
   }
@@ -80,6 +75,10 @@ class TestExplore : public QObject {
     QTest::newRow("limit alarm during a jog")
         << QStringLiteral("Kill Alarm; Jog Z+ 1 200; Limit; Advance 370");
     QTest::newRow("tool line played while locked") << QStringLiteral("Play 3");
+    // By hand: the controller reset while the tool-change prompt is open.
+    QTest::newRow("controller reset under the tool prompt") << QStringLiteral(
+        "Kill Alarm; Load groove; Advance 300; Run; Advance 3000; Controller reset; Advance 100; "
+        "Continue; Advance 3000");
     QTest::newRow("kill alarm with the door open") << QStringLiteral("Door open; Kill Alarm");
     QTest::newRow("an error after a lost ok") << QStringLiteral(
         "Lose ok; Soft Reset; Kill Alarm; Door open; Lose ok; Type M7; "

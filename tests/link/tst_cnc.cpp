@@ -618,6 +618,49 @@ class TestCNC : public QObject {
                           "Line:b"}));
   }
 
+  // A line written while a reset's greeting waits unread would run after the
+  // reset, and the greeting would then drop its entry: no line goes until
+  // the greeting is handled.
+  void noLineWhileGreetingUnread_data() {
+    QTest::addColumn<QByteArray>("sameRead");
+    QTest::addColumn<QByteArray>("duringDialog");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("greeting later in the same read")
+        << QByteArray("ok\r\n\r\nGrbl 1.1h ['$' for help]\r\n") << QByteArray() << false;
+    QTest::newRow("greeting while the dialog is open")
+        << QByteArray("ok\r\n") << QByteArray("\r\nGrbl 1.1h ['$' for help]\r\n") << false;
+    QTest::newRow("greeting cut between the two")
+        << QByteArray("ok\r\nGr") << QByteArray("bl 1.1h ['$' for help]\r\n") << false;
+    QTest::newRow("other lines waiting")
+        << QByteArray("ok\r\n[MSG:Grb]\r\n") << QByteArray("<Idle|MPos:0,0,0|FS:0,0>\r\n") << true;
+  }
+  void noLineWhileGreetingUnread() {
+    QFETCH(QByteArray, sameRead);
+    QFETCH(QByteArray, duringDialog);
+    QFETCH(bool, written);
+    TLink link;
+    link.Pend({"1"});
+    link.Port.Written.clear();
+    bool taken = false;
+    link.Cnc.OnOk = [&](const QString&, const QString&) {
+      QEventLoop dialog;
+      QTimer::singleShot(0, &dialog, [&] {
+        if (!duringDialog.isEmpty()) link.Port.Receive(duringDialog);
+        taken = link.Cnc.SendCommand("G0 X1", "move");
+        dialog.quit();
+      });
+      dialog.exec();
+    };
+    link.Port.Receive(sameRead);
+    QCOMPARE(taken, written);
+    QCOMPARE(link.Port.Written, written ? QByteArray("G0 X1\n") : QByteArray());
+    // Once the greeting is handled, lines go again.
+    link.Cnc.OnOk = nullptr;
+    link.Port.Written.clear();
+    QVERIFY(link.Cnc.SendCommand("G0 X2", "move"));
+    QVERIFY(link.Port.Written.endsWith("G0 X2\n"));
+  }
+
   // Lines held back by a nested loop are not lost when the port fails then.
   void heldBackLinesSurvivePortLoss() {
     TLink link;
