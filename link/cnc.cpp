@@ -1,6 +1,7 @@
 #include "cnc.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <exception>
 
 #include "comport.h"
@@ -209,6 +210,7 @@ void TCNC::ComPortRxChar() {
   }
   ReceiveWaiting = true;  // the event itself says characters are waiting
   InReceive = true;
+  ReceiveLoopLevel = QThread::currentThread()->loopLevel();
   // Characters received before a port failure are still taken in.
   while (Port && (ReceiveWaiting || Port->BytesWaiting() > 0)) {
     ReceiveWaiting = false;
@@ -412,9 +414,12 @@ void TCNC::PortLost(const QString& reason) {
 
 bool TCNC::GreetingUnread() const {
   if (!InReceive) return false;
+  const QByteArray waiting = Port && Port->BytesWaiting() > 0 ? Port->Peek() : QByteArray();
+  // Within one read without a dialog the link's own requests go as the
+  // lines come, however the port cut them.
+  if (waiting.isEmpty() && QThread::currentThread()->loopLevel() <= ReceiveLoopLevel) return false;
   if (RxBuffer.indexOf("Grbl", RxHandled) >= 0) return true;
   // A greeting may be cut between the two.
-  const QByteArray waiting = Port && Port->BytesWaiting() > 0 ? Port->Peek() : QByteArray();
   return !waiting.isEmpty() && (RxBuffer.mid(RxHandled) + waiting).contains("Grbl");
 }
 

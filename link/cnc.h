@@ -262,6 +262,7 @@ class TCNC {
   bool SettingsRecheckDue = false;  // "$$" follows the last setting write's answer
   bool InReceive = false;           // a receive event is being handled
   bool ReceiveWaiting = false;      // data arrived while it was
+  int ReceiveLoopLevel = 0;         // event loops running when it began
   bool DiscardingOverlong = false;  // dropping an overlong line up to its line feed
   bool AwaitingReturn = false;      // the port was reopened; the controller has not answered yet
   bool StartPending = false;        // WaitForStart() until Start()

@@ -23,7 +23,8 @@ TGCodeSender::TGCodeSender()
       ReferenceTool(std::make_shared<TCNCTool>()),
       Stopper(CNC, Clock),
       Watch(CNC, Clock),
-      ToolChange(CNC) {
+      ToolChange(CNC),
+      OffsetCheck(CNC) {
   ReferenceTool->ID = QStringLiteral("TBS");
   Clock = MonotonicMs;
   ClockEpoch = QDateTime::currentDateTime().addMSecs(-Clock());

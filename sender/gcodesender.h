@@ -24,6 +24,7 @@
 #include "senderstatus.h"
 #include "textutil.h"
 #include "toolchangesequence.h"
+#include "tooloffsetcheck.h"
 
 class TCNC;
 class TMLT;
@@ -343,6 +344,7 @@ class TGCodeSender {
   TMachineStop Stopper;
   TControllerWatch Watch;
   TToolChangeSequence ToolChange;
+  TToolOffsetCheck OffsetCheck;
   // The program's estimate and the timing of the run under way.
   TRunTiming Timing;
   // Where the controller's parser stands, from the lines it took.
@@ -410,8 +412,19 @@ class TGCodeSender {
   void RaiseHold();
   bool HoldIsNews() const;
   void ToolChangeSettled();
-  bool SendToolOffset(const TCNCToolPtr& tool, const QString& command);
+  // A tool's G92 line, and how far it moves the work position.
+  struct TToolOffsetLine {
+    QString Command;
+    TAxisTriple Shift;
+  };
+  TToolOffsetLine ToolOffsetLine(const TCNCTool* tool) const;
+  bool SendToolOffset(const TCNCToolPtr& tool);
   void ToolOffsetRefused(const QString& tag);
+  // What the controller's work offset says of the newest tool line.
+  void FollowToolOffset();
+  // Set when the controller's work offset is none the panel knows; tools
+  // wait for a reset.
+  bool ToolOffsetsUnknown = false;
   void HomingEnded();
   QString RefuseToolOffset(const TCNCTool& tool) const;
   // A text for the operator, also kept in the log.

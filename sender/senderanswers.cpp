@@ -133,6 +133,7 @@ void TGCodeSender::HandleLine(const QString& line) {
     // so is every line it had buffered. A reset that stopped the machine
     // after a failure was asked for; any other stops a run under way.
     CurrentTool = NoTool;
+    ToolOffsetsUnknown = false;
     Parser.Forget();
     Watch.ResetDone();
     // A reset the panel did not ask for, in the middle of a run: lines sent
@@ -181,6 +182,7 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   // closed again (Door:0) across a reset still waits for the operator.
   if (StateReadBeforeReset) HandleStateChanged();
   FollowRecord();
+  FollowToolOffset();
   FollowMachine();
   FollowFinish();
   FollowPlannerSettings();
@@ -201,7 +203,7 @@ void TGCodeSender::ToolChangeSettled() {
     ToolChange.Offer.reset();
     if (!Run.Streaming()) {
       ToolChange.SyncUsed();
-      SendToolOffset(tool, ToolOffsetCommand(tool.get()));
+      SendToolOffset(tool);
       return;
     }
     // A one-line play started meanwhile: the rest is its own, and its tool
@@ -339,5 +341,6 @@ void TGCodeSender::InterruptRun(const QString& what, const QString& also) {
 void TGCodeSender::ForgetMachineWaits() {
   Stopper.Forget();
   ToolChange.Forget();
+  OffsetCheck.Forget();
   Watch.LostAnswersLetGo();
 }

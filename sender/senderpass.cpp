@@ -109,7 +109,9 @@ void TGCodeSender::HandleInputHandled() {
 }
 
 bool TGCodeSender::Queue(const QString& line, const QString& tag, quint32 run) {
-  return CNC && CNC->SendCommand(line, tag, run);
+  if (!CNC || !CNC->SendCommand(line, tag, run)) return false;
+  OffsetCheck.LineWritten(line);
+  return true;
 }
 
 void TGCodeSender::RunPass() {

@@ -41,9 +41,13 @@ double SettingNumber(const TCNC& cnc, const char* number) {
 }  // namespace
 
 QString TGCodeSender::ToolOffsetCommand(const TCNCTool* tool) const {
-  if (!tool || tool->ID.isEmpty() || !CNC) return QString();
+  return ToolOffsetLine(tool).Command;
+}
+
+TGCodeSender::TToolOffsetLine TGCodeSender::ToolOffsetLine(const TCNCTool* tool) const {
+  if (!tool || tool->ID.isEmpty() || !CNC) return {};
   const TCNCTool& current = CurrentTool ? *CurrentTool : *NoTool;
-  if (!current.ID.isEmpty() && tool->ID == current.ID) return QString();
+  if (!current.ID.isEmpty() && tool->ID == current.ID) return {};
   // The controller works the offset out from its parser's exact point, not
   // from the whole steps it reports.
   const TAxisTriple stepsPerMm{SettingNumber(*CNC, "100"), SettingNumber(*CNC, "101"),
@@ -58,8 +62,10 @@ QString TGCodeSender::ToolOffsetCommand(const TCNCTool* tool) const {
   } else {
     position = SubtractTriples(AddTriples(here, tool->Offset), current.Offset);
   }
-  return QStringLiteral("G92 X%1 Y%2 Z%3")
-      .arg(FloatToStrC(position.X, 3), FloatToStrC(position.Y, 3), FloatToStrC(position.Z, 3));
+  return {
+      QStringLiteral("G92 X%1 Y%2 Z%3")
+          .arg(FloatToStrC(position.X, 3), FloatToStrC(position.Y, 3), FloatToStrC(position.Z, 3)),
+      SubtractTriples(position, here)};
 }
 
 bool TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
@@ -70,8 +76,7 @@ bool TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
   if (ToolOffsetCommand(tool.get()).isEmpty()) return true;  // in force already
   // The prompt of a tool change opens only with the machine at rest, and
   // nothing moves it while the prompt is open.
-  if (ToolChange.State() == tcsPrompting)
-    return SendToolOffset(tool, ToolOffsetCommand(tool.get()));
+  if (ToolChange.State() == tcsPrompting) return SendToolOffset(tool);
   OperatorStarts();
   const QString refusal = RefuseToolOffset(*tool);
   if (!refusal.isEmpty()) {
@@ -79,7 +84,7 @@ bool TGCodeSender::ApplyToolOffset(const TCNCToolPtr& tool) {
     return false;
   }
   if (ToolChange.Sync() == TToolChangeSequence::TSync::None && ToolChange.AtRest())
-    return SendToolOffset(tool, ToolOffsetCommand(tool.get()));
+    return SendToolOffset(tool);
   // The machine may still move: the offset waits for it to stand.
   if (ToolChange.Sync() == TToolChangeSequence::TSync::None &&
       !ToolChange.StartSync(QLatin1String(ToolSyncTag), 0)) {
@@ -113,17 +118,71 @@ QString TGCodeSender::RefuseToolOffset(const TCNCTool& tool) const {
   return refused(QStringLiteral("THE CONTROLLER IS IN %1").arg(state.toUpper()));
 }
 
-bool TGCodeSender::SendToolOffset(const TCNCToolPtr& tool, const QString& command) {
-  if (command.isEmpty()) return true;
+bool TGCodeSender::SendToolOffset(const TCNCToolPtr& tool) {
+  const TToolOffsetLine line = ToolOffsetLine(tool.get());
+  if (line.Command.isEmpty()) return true;
+  if (ToolOffsetsUnknown) {
+    Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET: THE CONTROLLER'S WORK OFFSET IS "
+                                "UNKNOWN; RESET THE CONTROLLER FIRST")
+                     .arg(tool->ID));
+    return false;
+  }
   const quint32 run = ToolChange.State() == tcsPrompting ? Run.Id : 0;
-  if (Queue(command, QStringLiteral("#tooloffset") + tool->ID, run)) {
+  const QString tag = QStringLiteral("#tooloffset") + tool->ID;
+  if (Queue(line.Command, tag, run)) {
+    OffsetCheck.Sent(tag, tool, CurrentTool, line.Shift);
     ToolBeforeOffset = CurrentTool;
     CurrentTool = tool;
     return true;
   }
   Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET, ITS OFFSET LINE WAS NOT SENT: %2")
-                   .arg(tool->ID, RefusalReason(command)));
+                   .arg(tool->ID, RefusalReason(line.Command)));
   return false;
+}
+
+// Answers follow lines by order only; the work offset the controller
+// reports says which tool's offsets are in force.
+void TGCodeSender::FollowToolOffset() {
+  const TToolOffsetCheck::TVerdict verdict = OffsetCheck.FollowReport();
+  const TCNCToolPtr& tool = OffsetCheck.Tool();
+  switch (verdict) {
+    case TToolOffsetCheck::TVerdict::None:
+      return;
+    case TToolOffsetCheck::TVerdict::Taken:
+      if (CurrentTool == tool) return;
+      // Its refusal was another line's answer.
+      CurrentTool = tool;
+      break;
+    case TToolOffsetCheck::TVerdict::Refused:
+      if (CurrentTool != tool) return;
+      // Its "ok" was another line's answer.
+      CurrentTool = OffsetCheck.ToolBefore() ? OffsetCheck.ToolBefore() : NoTool;
+      break;
+    case TToolOffsetCheck::TVerdict::Unknown: {
+      ToolOffsetsUnknown = true;
+      CurrentTool = NoTool;
+      Parser.Forget();
+      const TAxisTriple& now = CNC->WorkOffset;
+      const QString message =
+          QStringLiteral(
+              "GSENDER: THE CONTROLLER'S WORK OFFSET X%1 Z%2 IS NEITHER TOOL %3'S NOR "
+              "THE ONE BEFORE IT; TOOLS WAIT FOR A RESET")
+              .arg(FloatToStrC(now.X, 3), FloatToStrC(now.Z, 3), tool ? tool->ID : QString());
+      if (Run.Streaming() || ProgramOnMachine()) {
+        const bool onMachine = ProgramOnMachine();
+        StopRun(message);
+        if (onMachine && !StoppingMachine()) StopMachine();
+      } else {
+        Messages.Add(message);
+      }
+      return;
+    }
+  }
+  // The parser's point may have followed the wrong line.
+  Parser.Forget();
+  Messages.Add(QStringLiteral("GSENDER: THE CONTROLLER'S WORK OFFSET SHOWS %1 IN FORCE")
+                   .arg(CurrentTool->ID.isEmpty() ? QStringLiteral("NO TOOL")
+                                                  : QStringLiteral("TOOL ") + CurrentTool->ID));
 }
 
 // The controller refused the G92 line: its offsets are those of the tool

@@ -70,7 +70,13 @@ void TGCodeSender::DropLostAnswers() {
     Log.Add(QStringLiteral("no answer (%1)").arg(entry.Tag));
     // Taken as run: its answer, not the line, was lost.
     Parser.LineWritten(entry.Command.toLatin1().toStdString());
-    if (entry.Tag == QLatin1String(ToolSyncTag)) ToolChange.Forget();
+    if (entry.Tag == QLatin1String(ToolSyncTag)) {
+      if (ToolChange.Offer)
+        Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET: THE WAIT FOR THE MACHINE TO STAND "
+                                    "WAS NOT ANSWERED; CHOOSE THE TOOL AGAIN")
+                         .arg(ToolChange.Offer->ID));
+      ToolChange.Forget();
+    }
     // The controller stands idle after the homing cycle: it ended.
     if (entry.Tag == QLatin1String(HomeTag)) HomingEnded();
   }

@@ -75,6 +75,9 @@ class TestExplore : public QObject {
     QTest::newRow("limit alarm during a jog")
         << QStringLiteral("Kill Alarm; Jog Z+ 1 200; Limit; Advance 370");
     QTest::newRow("tool line played while locked") << QStringLiteral("Play 3");
+    QTest::newRow("error of the next line after a lost ok") << QStringLiteral(
+        "Kill Alarm; Lose ok; Advance 370; Select T5; Error next; Select T2; Advance 3000; Run; "
+        "Advance 50; Continue");
     // By hand: the controller reset while the tool-change prompt is open.
     QTest::newRow("controller reset under the tool prompt") << QStringLiteral(
         "Kill Alarm; Load groove; Advance 300; Run; Advance 3000; Controller reset; Advance 100; "

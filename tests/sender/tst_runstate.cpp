@@ -575,6 +575,61 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X-0.500 Y0.000 Z-10.000"}));
   }
 
+  // Answers are matched to lines by order only: after a lost "ok" another
+  // line's answer is taken for the G92's. The work offset the controller
+  // reports after the line says which tool is in force.
+  void workOffsetSaysWhichToolIsInForce_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("offset");
+    QTest::addColumn<QString>("inForce");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("taken as answered")
+        << QByteArray("ok") << QByteArray("-1.000,0.000,2.000") << "T1" << QString();
+    QTest::newRow("refused as answered")
+        << QByteArray("error:20") << QByteArray("0.000,0.000,0.000") << "" << QString();
+    QTest::newRow("an error of another line")
+        << QByteArray("error:20") << QByteArray("-1.000,0.000,2.000") << "T1"
+        << "GSENDER: THE CONTROLLER'S WORK OFFSET SHOWS TOOL T1 IN FORCE";
+    QTest::newRow("an ok of another line")
+        << QByteArray("ok") << QByteArray("0.000,0.000,0.000") << ""
+        << "GSENDER: THE CONTROLLER'S WORK OFFSET SHOWS NO TOOL IN FORCE";
+    QTest::newRow("neither") << QByteArray("ok") << QByteArray("-3.000,0.000,2.000") << ""
+                             << "GSENDER: THE CONTROLLER'S WORK OFFSET X-3.000 Z2.000 IS NEITHER "
+                                "TOOL T1'S NOR THE ONE BEFORE IT; TOOLS WAIT FOR A RESET";
+  }
+  void workOffsetSaysWhichToolIsInForce() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, offset);
+    QFETCH(QString, inForce);
+    QFETCH(QString, message);
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, -2), MakeTool("T2", 0.5, 0, -1)};
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.000 Y0.000 Z-2.000"}));
+    rig.Port.Receive(answer + "\r\n");
+    rig.Report("Idle");
+    const qint64 messagesBefore = rig.Sender.Messages.TotalAdded();
+    rig.Sender.PollStatus();
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:" + offset + ">\r\n");
+    QCOMPARE(rig.Sender.CurrentTool->ID, inForce);
+    QCOMPARE(
+        rig.Sender.Messages.TotalAdded() > messagesBefore ? rig.Sender.Messages.Last() : QString(),
+        message);
+    // The next tool goes out from where the work position is, whichever
+    // is in force; with none known it waits for a reset.
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(1);
+    if (message.contains(QLatin1String("NEITHER"))) {
+      QCOMPARE(rig.Port.TakeLines(), QStringList());
+      rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+      rig.Port.Receive("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+      rig.Port.Written.clear();
+      rig.Sender.ApplyToolAt(1);
+    }
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.500 Y0.000 Z-1.000"}));
+  }
+
   // A line the controller refuses moves nothing, its parser's point
   // included: a tool's G92 after it is worked out from the move before, not
   // from the refused line's end point (nor from the report, half a step off).
