@@ -16,6 +16,12 @@ bool TMachineStop::Stop() {
   return true;
 }
 
+void TMachineStop::ResetUnreported() {
+  if (StopState != TStopState::Holding || !Link || !Link->Connected()) return;
+  StopState = TStopState::Resetting;
+  Link->SendRealtime(Grbl::SoftReset);
+}
+
 TMachineStop::TResume TMachineStop::Resume() {
   if (!Link || !Link->Connected()) return TResume::NoLink;
   ResumeTries = 0;

@@ -39,6 +39,9 @@ class TMachineStop {
   bool Stop();
   bool Stopping() const { return StopState != TStopState::None; }
   bool Resetting() const { return StopState == TStopState::Resetting; }
+  // No report comes after the hold: a controller that answers no status
+  // request (homing, which no hold stops) is reset, the one way left.
+  void ResetUnreported();
   TResume Resume();
   bool Resuming() const { return ResumeState != TResumeState::None; }
   // The operator holds: nothing resumes that hold by itself.

@@ -31,6 +31,11 @@ void TGCodeSender::Home() {
     Messages.Add(QStringLiteral("GSENDER: HOMING NOT SENT, A PROGRAM IS RUNNING"));
     return;
   }
+  // The controller would take a second "$H" when the first is done.
+  if (CommandPending(QLatin1String(HomeTag))) {
+    Messages.Add(QStringLiteral("GSENDER: HOMING NOT SENT, HOMING IS UNDER WAY"));
+    return;
+  }
   OperatorStarts();
   const TGCodeSenderStatus before = Status;
   SetStatus(gcsHome);

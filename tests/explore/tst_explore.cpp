@@ -78,6 +78,8 @@ class TestExplore : public QObject {
     QTest::newRow("error of the next line after a lost ok") << QStringLiteral(
         "Kill Alarm; Lose ok; Advance 370; Select T5; Error next; Select T2; Advance 3000; Run; "
         "Advance 50; Continue");
+    QTest::newRow("no report after a stop's hold") << QStringLiteral(
+        "Home; Stop; Home; Controller reset; Hold; Stop; Advance 2000; Advance 500");
     // By hand: the controller reset while the tool-change prompt is open.
     QTest::newRow("controller reset under the tool prompt") << QStringLiteral(
         "Kill Alarm; Load groove; Advance 300; Run; Advance 3000; Controller reset; Advance 100; "

@@ -438,6 +438,38 @@ class TestRunState : public QObject {
     QVERIFY(!rig.Sender.CommandPending(QStringLiteral("#home")));
   }
 
+  // A second Home while the first homes would home twice.
+  void noSecondHomingWhileHoming() {
+    TClockedRig rig;
+    rig.Report("Alarm");
+    rig.Sender.Home();
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"$H"}));
+    rig.Sender.Home();
+    QCOMPARE(rig.Port.TakeLines(), QStringList());
+    QCOMPARE(rig.Sender.Messages.Last(),
+             QStringLiteral("GSENDER: HOMING NOT SENT, HOMING IS UNDER WAY"));
+  }
+
+  // A stop holds, then waits for a report of the completed hold. A
+  // controller that reports nothing after the hold (it homes after a line
+  // that reached it after a reset; no hold stops a homing) is reset: that
+  // is the one way left to stop it.
+  void stopResetsAControllerThatDoesNotReport() {
+    TClockedRig rig;
+    rig.Load("G1 X10 F100\nG1 X20\n");
+    rig.Sender.RunProgram();
+    rig.Report("Run");
+    rig.Port.Written.clear();
+    rig.Sender.StopAfterHold();
+    QCOMPARE(rig.Port.Written, QByteArray("!"));
+    rig.PollQuietly(1800);
+    QVERIFY(!rig.Port.Written.contains('\x18'));
+    rig.PollQuietly(600);
+    QVERIFY(rig.Port.Written.contains('\x18'));
+    QVERIFY(rig.Sender.Messages.All().contains(
+        QStringLiteral("GSENDER: NO REPORT SINCE THE HOLD; THE CONTROLLER IS RESET TO STOP IT")));
+  }
+
   // Home while a run's lines are on their way (the state word still reads
   // Idle) is refused: the run's status stays.
   void noHomingWhileAProgramRuns() {
@@ -741,7 +773,7 @@ class TestRunState : public QObject {
     rig.Sender.StopAfterHold();
     rig.Sender.PollStatus();
     rig.Report("Door:0");
-    QVERIFY(rig.Port.Written.endsWith('\x18'));
+    QVERIFY(rig.Port.Written.contains('\x18'));
     rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
     QCOMPARE(notices, 1);
     rig.Report("Door:0");
