@@ -1,23 +1,35 @@
 // How the user-interface thread keeps up during a run: a program of 20,000
-// short segments streamed through the whole panel at the firmware's pace
-// (400 lines a second) on the controller simulator, with the G-code view,
-// the toolpath view and the terminal open. Prints the longest time the
-// thread spent on one event without returning to its event loop, and the
-// share of one core the thread used during the run.
-// Run from the build's bin folder (the panel's data files).
+// short segments streamed through the whole panel to velmora-sim, a process
+// of its own at real time and at the serial line's pace, with the G-code
+// view, the toolpath view and the terminal open. The segments are short
+// enough that the machine runs about 400 of them a second (measured by the
+// simulator's own count of lines taken). Prints the longest time the thread
+// spent on one event without returning to its event loop, how many events
+// took over 8 and over 16 ms, the share of one core the thread used during
+// the run, and the slowest kinds of event by receiver.
+// Run from the build's bin folder (velmora-sim and the panel's data files).
+//   bench_ui_stall [--lines N] [--slowest N]
 #include <time.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QMetaEnum>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include "benchfigures.h"
 #include "cnc.h"
 #include "frmgcodeview.h"
+#include "frmmain.h"
 #include "gcodesender.h"
-#include "simpanel.h"
+#include "panelwindows.h"
+#include "simprocess.h"
 
 namespace {
 
@@ -27,36 +39,98 @@ double ThreadCpuMs() {
   return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+struct TEventKind {
+  int Count = 0;
+  int Over8 = 0;
+  double LongestMs = 0;
+  double LongestCpuMs = 0;
+  double TotalMs = 0;
+};
+
 // Times every event handed out from the event loop (nested ones count in
-// the outermost).
+// the outermost), by the receiver's class and the event's type.
 class TTimedApplication : public QApplication {
  public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
-    if (Depth++ > 0) {
+    if (Depth++ > 0 || !Measuring) {
       const bool handled = QApplication::notify(receiver, event);
       --Depth;
       return handled;
     }
+    const QEvent::Type type = event->type();  // the event may be gone afterwards
+    QByteArray kind = receiver->metaObject()->className();
+    if (!receiver->objectName().isEmpty()) kind += " " + receiver->objectName().toLatin1();
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = ThreadCpuMs();
     const bool handled = QApplication::notify(receiver, event);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double cpuMs = ThreadCpuMs() - cpuBefore;
     --Depth;
-    if (Measuring) Longest = std::max(Longest, double(timer.nsecsElapsed()) / 1e6);
+    kind += QByteArray("/") + QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+    TEventKind& entry = Kinds[kind];
+    ++entry.Count;
+    entry.TotalMs += ms;
+    entry.LongestMs = std::max(entry.LongestMs, ms);
+    entry.LongestCpuMs = std::max(entry.LongestCpuMs, cpuMs);
+    if (ms > 8) ++entry.Over8, ++Over8;
+    if (ms > 16) Stalls.push_back({double(Run.elapsed()) / 1000, ms, cpuMs, kind});
+    Longest = std::max(Longest, ms);
+    LongestCpu = std::max(LongestCpu, cpuMs);
     return handled;
   }
   int Depth = 0;
   bool Measuring = false;
   double Longest = 0;
+  double LongestCpu = 0;  // the thread's own time: without the time others had the core
+  int Over8 = 0;
+  struct TStall {
+    double AtS;
+    double Ms;
+    double CpuMs;
+    QByteArray Kind;
+  };
+  std::vector<TStall> Stalls;  // the events over 16 ms
+  QElapsedTimer Run;
+  std::map<QByteArray, TEventKind> Kinds;
 };
 
+// Runs the event loop until `done`, asked every 20 ms, without spinning:
+// the thread sleeps while no event comes.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QEventLoop loop;
+  QTimer check;
+  bool met = done();
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) met = true;
+    if (met) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  check.start(20);
+  if (!met) loop.exec();
+  return met;
+}
+
+// Passes of collinear segments along Z (0.02 mm) rising in X (one step of
+// 0.004 mm), back and forth: the planner runs them at the feed's full speed,
+// 500 mm/min being 408 segments a second.
+QByteArray Program(int lines) {
+  constexpr int PerPass = 1000;
+  QByteArray program = "G21 G90 G1 F500\n";
+  for (int i = 0; i < lines - 1; ++i) {
+    const int pass = i / PerPass;
+    const int inPass = i % PerPass + 1;
+    const double z = pass % 2 == 0 ? -0.02 * inPass : -0.02 * (PerPass - inPass);
+    const double x = 0.004 * (i + 1);
+    program += "G1 X" + QByteArray::number(x, 'f', 3) + " Z" + QByteArray::number(z, 'f', 3) + "\n";
   }
-  return true;
+  return program;
+}
+
+int Argument(const QStringList& arguments, const QString& name, int fallback) {
+  const qsizetype at = arguments.indexOf(name);
+  return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
 }
 
 }  // namespace
@@ -65,32 +139,38 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   TTimedApplication application(argc, argv);
-  constexpr int Lines = 20000;
-  TSimOptions options;
-  options.TimeFactor = 1000;  // motion never sets the pace
-  options.LineWorkMs = 2.5;   // the firmware's 400 lines a second
-  TSimPanel panel(options);
-  QString error;
-  if (!panel.Start(&error)) {
-    std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+  const QStringList arguments = QCoreApplication::arguments();
+  const int lines = Argument(arguments, QStringLiteral("--lines"), 20000);
+  const int slowest = Argument(arguments, QStringLiteral("--slowest"), 8);
+
+  // Motion in real time; the stock build, but for an acceleration of
+  // 200 mm/s² (stock 10) on X and Z: at 10 mm/s² the look-ahead over 15
+  // blocks of 0.02 mm allows no more than about 2.5 mm/s (120 lines a second).
+  TSimProcess sim;
+  if (!sim.Start({QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("--set"),
+                  QStringLiteral("120=200"), QStringLiteral("--set"), QStringLiteral("122=200")})) {
+    std::fprintf(stderr, "velmora-sim did not start\n");
     return 1;
   }
-  panel.Sim.Model().SetRecordLines(false);
-  QByteArray program;
-  for (int i = 0; i < Lines; ++i)
-    program += "G1 X" + QByteArray::number(10 + (i % 40) * 0.05, 'f', 3) + " Z-" +
-               QByteArray::number(1 + (i % 9) * 0.05, 'f', 3) + (i == 0 ? " F2000" : "") + "\n";
-  QFile file(panel.Folder.filePath(QStringLiteral("example.gcode")));
-  if (!file.open(QIODevice::WriteOnly)) return 1;
-  file.write(program);
+  QTemporaryDir folder;
+  QFile ini(folder.filePath(QStringLiteral("velmora.ini")));
+  QFile file(folder.filePath(QStringLiteral("example.gcode")));
+  if (!ini.open(QIODevice::WriteOnly) || !file.open(QIODevice::WriteOnly)) return 1;
+  ini.write(
+      QStringLiteral("[ComPort]\r\nPort=%1\r\nBaudRate=115200\r\n").arg(sim.SlavePath).toLatin1());
+  ini.close();
+  file.write(Program(lines));
   file.close();
-  TfrmMain* main = panel.Open();
+
+  auto windows = std::make_unique<TPanelWindows>(folder.path());
+  TfrmMain* main = windows->frmMain.get();
   if (main->Terminated) return 1;
+  main->show();
   TGCodeSender& sender = *main->GCodeSender;
   if (!WaitFor(
           [&] {
             return main->CNC->State == QLatin1String("Idle") && !main->CNC->Version.isEmpty() &&
-                   sender.LineCount() == Lines;
+                   sender.LineCount() == lines;
           },
           60000))
     return 1;
@@ -99,8 +179,9 @@ int main(int argc, char** argv) {
   main->btnTermClick();
   WaitFor([] { return false; }, 500);  // the views drawn once
 
+  const qint64 takenBefore = sim.LinesTaken();
   application.Measuring = true;
-  QElapsedTimer wall;
+  QElapsedTimer& wall = application.Run;
   wall.start();
   const double cpuBefore = ThreadCpuMs();
   main->btnRunGCode->click();
@@ -117,10 +198,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the run did not finish\n");
     return 1;
   }
-  Print("ui_stall_lines", Lines);
+  const qint64 taken = sim.LinesTaken() - takenBefore;
+  windows.reset();  // the port closes before the simulator goes
+
+  Print("ui_stall_lines", double(taken));
   Print("ui_stall_run_s", elapsed / 1000);
-  Print("ui_stall_lines_per_s", Lines / (elapsed / 1000));
+  Print("ui_stall_lines_per_s", double(taken) / (elapsed / 1000));
   Print("ui_stall_longest_ms", application.Longest);
+  Print("ui_stall_longest_cpu_ms", application.LongestCpu);
+  Print("ui_stall_events_over_16ms", double(application.Stalls.size()));
+  Print("ui_stall_events_over_8ms", application.Over8);
   Print("ui_stall_thread_share_percent", 100 * cpu / elapsed);
+  std::vector<std::pair<QByteArray, TEventKind>> kinds(application.Kinds.begin(),
+                                                       application.Kinds.end());
+  std::sort(kinds.begin(), kinds.end(),
+            [](const auto& a, const auto& b) { return a.second.LongestMs > b.second.LongestMs; });
+  // The slowest kinds: longest ms, then receiver/event, events, over 8 ms, total ms.
+  for (size_t i = 0; i < std::min(kinds.size(), size_t(slowest)); ++i)
+    std::printf(
+        "ui_stall_slowest_%zu = %.3f  # %s: %.3f ms of the thread's own time, %d events, "
+        "%d over 8 ms, %.0f ms in all\n",
+        i + 1, kinds[i].second.LongestMs, kinds[i].first.constData(), kinds[i].second.LongestCpuMs,
+        kinds[i].second.Count, kinds[i].second.Over8, kinds[i].second.TotalMs);
+  for (const auto& stall : application.Stalls)
+    std::printf("# %.3f ms (%.3f ms of the thread's own) at %.2f s into the run: %s\n", stall.Ms,
+                stall.CpuMs, stall.AtS, stall.Kind.constData());
   return 0;
 }
