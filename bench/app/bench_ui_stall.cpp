@@ -9,6 +9,8 @@
 // the run, and the slowest kinds of event by receiver.
 // Run from the build's bin folder (velmora-sim and the panel's data files).
 //   bench_ui_stall [--lines N] [--slowest N]
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <QApplication>
@@ -20,7 +22,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "benchfigures.h"
@@ -39,11 +44,71 @@ double ThreadCpuMs() {
   return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+qint64 NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Keeps the calling thread on one core.
+void StayOn(int core) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(core, &set);
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// The pauses of the core the user-interface thread runs on (a virtual
+// machine whose host stops it, other work on it): a thread of its own on
+// the same core that asks to wake every millisecond notes each time it woke
+// over 4 ms late. Being woken it takes the core from the busy user-interface
+// thread at once, so an event's time less the pauses within it is the time
+// the panel's code took.
+class TPauseWatch {
+ public:
+  explicit TPauseWatch(int core) : Core(core), Thread([this] { Watch(); }) {}
+  ~TPauseWatch() {
+    Stop = true;
+    Thread.join();
+  }
+  double PausedMs(qint64 fromNs, qint64 toNs) {
+    std::lock_guard lock(Mutex);
+    qint64 paused = 0;
+    for (const auto& [start, end] : Pauses)
+      paused += std::max<qint64>(0, std::min(end, toNs) - std::max(start, fromNs));
+    return double(paused) / 1e6;
+  }
+  size_t Count() {
+    std::lock_guard lock(Mutex);
+    return Pauses.size();
+  }
+
+ private:
+  void Watch() {
+    StayOn(Core);
+    qint64 last = NowNs();
+    while (!Stop) {
+      const timespec millisecond{0, 1000000};
+      clock_nanosleep(CLOCK_MONOTONIC, 0, &millisecond, nullptr);
+      const qint64 now = NowNs();
+      if (now - last > 5000000) {
+        std::lock_guard lock(Mutex);
+        Pauses.emplace_back(last + 1000000, now);
+      }
+      last = now;
+    }
+  }
+  const int Core;
+  std::atomic<bool> Stop = false;
+  std::mutex Mutex;
+  std::vector<std::pair<qint64, qint64>> Pauses;
+  std::thread Thread;  // last: starts once the rest is made
+};
+
 struct TEventKind {
   int Count = 0;
-  int Over8 = 0;
-  double LongestMs = 0;
-  double LongestCpuMs = 0;
+  double LongestMs = 0;  // less the machine's pauses
+  double LongestRawMs = 0;
   double TotalMs = 0;
 };
 
@@ -61,38 +126,30 @@ class TTimedApplication : public QApplication {
     const QEvent::Type type = event->type();  // the event may be gone afterwards
     QByteArray kind = receiver->metaObject()->className();
     if (!receiver->objectName().isEmpty()) kind += " " + receiver->objectName().toLatin1();
-    QElapsedTimer timer;
-    timer.start();
-    const double cpuBefore = ThreadCpuMs();
+    const qint64 start = NowNs();
     const bool handled = QApplication::notify(receiver, event);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    const double cpuMs = ThreadCpuMs() - cpuBefore;
+    const qint64 end = NowNs();
     --Depth;
     kind += QByteArray("/") + QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+    const double ms = double(end - start) / 1e6;
     TEventKind& entry = Kinds[kind];
     ++entry.Count;
     entry.TotalMs += ms;
-    entry.LongestMs = std::max(entry.LongestMs, ms);
-    entry.LongestCpuMs = std::max(entry.LongestCpuMs, cpuMs);
-    if (ms > 8) ++entry.Over8, ++Over8;
-    if (ms > 16) Stalls.push_back({double(Run.elapsed()) / 1000, ms, cpuMs, kind});
-    Longest = std::max(Longest, ms);
-    LongestCpu = std::max(LongestCpu, cpuMs);
+    entry.LongestRawMs = std::max(entry.LongestRawMs, ms);
+    if (ms > 8)
+      Long.push_back({start, end, kind});
+    else
+      entry.LongestMs = std::max(entry.LongestMs, ms);
     return handled;
   }
-  int Depth = 0;
-  bool Measuring = false;
-  double Longest = 0;
-  double LongestCpu = 0;  // the thread's own time: without the time others had the core
-  int Over8 = 0;
-  struct TStall {
-    double AtS;
-    double Ms;
-    double CpuMs;
+  struct TLongEvent {
+    qint64 StartNs;
+    qint64 EndNs;
     QByteArray Kind;
   };
-  std::vector<TStall> Stalls;  // the events over 16 ms
-  QElapsedTimer Run;
+  int Depth = 0;
+  bool Measuring = false;
+  std::vector<TLongEvent> Long;  // the events over 8 ms
   std::map<QByteArray, TEventKind> Kinds;
 };
 
@@ -180,9 +237,12 @@ int main(int argc, char** argv) {
   WaitFor([] { return false; }, 500);  // the views drawn once
 
   const qint64 takenBefore = sim.LinesTaken();
+  // The simulator, started before, runs on any core.
+  const int core = sched_getcpu();
+  StayOn(core);
+  TPauseWatch pauses(core);
   application.Measuring = true;
-  QElapsedTimer& wall = application.Run;
-  wall.start();
+  const qint64 runStart = NowNs();
   const double cpuBefore = ThreadCpuMs();
   main->btnRunGCode->click();
   const bool finished = WaitFor(
@@ -192,7 +252,7 @@ int main(int argc, char** argv) {
       },
       10 * 60000);
   const double cpu = ThreadCpuMs() - cpuBefore;
-  const double elapsed = double(wall.elapsed());
+  const double elapsed = double(NowNs() - runStart) / 1e6;
   application.Measuring = false;
   if (!finished) {
     std::fprintf(stderr, "the run did not finish\n");
@@ -201,27 +261,48 @@ int main(int argc, char** argv) {
   const qint64 taken = sim.LinesTaken() - takenBefore;
   windows.reset();  // the port closes before the simulator goes
 
+  double longest = 0, longestRaw = 0;
+  int over8 = 0, over16 = 0;
+  for (const auto& event : application.Long) {
+    const double raw = double(event.EndNs - event.StartNs) / 1e6;
+    const double ms = raw - pauses.PausedMs(event.StartNs, event.EndNs);
+    TEventKind& kind = application.Kinds[event.Kind];
+    kind.LongestMs = std::max(kind.LongestMs, ms);
+    longest = std::max(longest, ms);
+    longestRaw = std::max(longestRaw, raw);
+    over8 += ms > 8;
+    over16 += ms > 16;
+  }
+  for (const auto& [name, kind] : application.Kinds)
+    longestRaw = std::max(longestRaw, kind.LongestRawMs);
+  for (const auto& [name, kind] : application.Kinds) longest = std::max(longest, kind.LongestMs);
+
   Print("ui_stall_lines", double(taken));
   Print("ui_stall_run_s", elapsed / 1000);
   Print("ui_stall_lines_per_s", double(taken) / (elapsed / 1000));
-  Print("ui_stall_longest_ms", application.Longest);
-  Print("ui_stall_longest_cpu_ms", application.LongestCpu);
-  Print("ui_stall_events_over_16ms", double(application.Stalls.size()));
-  Print("ui_stall_events_over_8ms", application.Over8);
+  Print("ui_stall_longest_ms", longest);
+  Print("ui_stall_events_over_16ms", over16);
+  Print("ui_stall_events_over_8ms", over8);
   Print("ui_stall_thread_share_percent", 100 * cpu / elapsed);
+  // The same with the machine's pauses in them.
+  Print("ui_stall_longest_with_pauses_ms", longestRaw);
+  Print("ui_stall_machine_pauses", double(pauses.Count()));
+  Print("ui_stall_machine_paused_ms", pauses.PausedMs(runStart, NowNs()));
   std::vector<std::pair<QByteArray, TEventKind>> kinds(application.Kinds.begin(),
                                                        application.Kinds.end());
   std::sort(kinds.begin(), kinds.end(),
             [](const auto& a, const auto& b) { return a.second.LongestMs > b.second.LongestMs; });
-  // The slowest kinds: longest ms, then receiver/event, events, over 8 ms, total ms.
   for (size_t i = 0; i < std::min(kinds.size(), size_t(slowest)); ++i)
     std::printf(
-        "ui_stall_slowest_%zu = %.3f  # %s: %.3f ms of the thread's own time, %d events, "
-        "%d over 8 ms, %.0f ms in all\n",
-        i + 1, kinds[i].second.LongestMs, kinds[i].first.constData(), kinds[i].second.LongestCpuMs,
-        kinds[i].second.Count, kinds[i].second.Over8, kinds[i].second.TotalMs);
-  for (const auto& stall : application.Stalls)
-    std::printf("# %.3f ms (%.3f ms of the thread's own) at %.2f s into the run: %s\n", stall.Ms,
-                stall.CpuMs, stall.AtS, stall.Kind.constData());
+        "ui_stall_slowest_%zu = %.3f  # %s: %d events, %.0f ms in all, longest %.3f ms "
+        "with pauses\n",
+        i + 1, kinds[i].second.LongestMs, kinds[i].first.constData(), kinds[i].second.Count,
+        kinds[i].second.TotalMs, kinds[i].second.LongestRawMs);
+  for (const auto& event : application.Long)
+    std::printf(
+        "# %.3f ms (%.3f with pauses) at %.2f s into the run: %s\n",
+        double(event.EndNs - event.StartNs) / 1e6 - pauses.PausedMs(event.StartNs, event.EndNs),
+        double(event.EndNs - event.StartNs) / 1e6, double(event.StartNs - runStart) / 1e9,
+        event.Kind.constData());
   return 0;
 }
