@@ -126,6 +126,10 @@ class TTimedApplication : public QApplication {
     const QEvent::Type type = event->type();  // the event may be gone afterwards
     QByteArray kind = receiver->metaObject()->className();
     if (!receiver->objectName().isEmpty()) kind += " " + receiver->objectName().toLatin1();
+    // A timer or a notifier by the object it works for.
+    if (receiver->objectName().isEmpty() && receiver->parent())
+      kind += QByteArray(" of ") + receiver->parent()->metaObject()->className() + " " +
+              receiver->parent()->objectName().toLatin1();
     const qint64 start = NowNs();
     const bool handled = QApplication::notify(receiver, event);
     const qint64 end = NowNs();
