@@ -8,7 +8,9 @@
 // took over 8 and over 16 ms, the share of one core the thread used during
 // the run, and the slowest kinds of event by receiver.
 // Run from the build's bin folder (velmora-sim and the panel's data files).
-//   bench_ui_stall [--lines N] [--slowest N]
+//   bench_ui_stall [--lines N] [--slowest N] [--core N]
+// --core names the core the user-interface thread is kept on (where it
+// started by default), so that an X server can be kept on it too.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -242,7 +244,7 @@ int main(int argc, char** argv) {
 
   const qint64 takenBefore = sim.LinesTaken();
   // The simulator, started before, runs on any core.
-  const int core = sched_getcpu();
+  const int core = Argument(arguments, QStringLiteral("--core"), sched_getcpu());
   StayOn(core);
   TPauseWatch pauses(core);
   application.Measuring = true;
