@@ -16,8 +16,6 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMetaEnum>
@@ -80,9 +78,11 @@ class TPauseWatch {
       paused += std::max<qint64>(0, std::min(end, toNs) - std::max(start, fromNs));
     return double(paused) / 1e6;
   }
-  size_t Count() {
+  qsizetype Count(qint64 fromNs, qint64 toNs) {
     std::lock_guard lock(Mutex);
-    return Pauses.size();
+    return std::count_if(Pauses.begin(), Pauses.end(), [&](const auto& pause) {
+      return pause.second > fromNs && pause.first < toNs;
+    });
   }
 
  private:
@@ -258,7 +258,8 @@ int main(int argc, char** argv) {
       },
       10 * 60000);
   const double cpu = ThreadCpuMs() - cpuBefore;
-  const double elapsed = double(NowNs() - runStart) / 1e6;
+  const qint64 runEnd = NowNs();
+  const double elapsed = double(runEnd - runStart) / 1e6;
   application.Measuring = false;
   if (!finished) {
     std::fprintf(stderr, "the run did not finish\n");
@@ -292,8 +293,8 @@ int main(int argc, char** argv) {
   Print("ui_stall_thread_share_percent", 100 * cpu / elapsed);
   // The same with the machine's pauses in them.
   Print("ui_stall_longest_with_pauses_ms", longestRaw);
-  Print("ui_stall_machine_pauses", double(pauses.Count()));
-  Print("ui_stall_machine_paused_ms", pauses.PausedMs(runStart, NowNs()));
+  Print("ui_stall_machine_pauses", double(pauses.Count(runStart, runEnd)));
+  Print("ui_stall_machine_paused_ms", pauses.PausedMs(runStart, runEnd));
   std::vector<std::pair<QByteArray, TEventKind>> kinds(application.Kinds.begin(),
                                                        application.Kinds.end());
   std::sort(kinds.begin(), kinds.end(),
