@@ -23,6 +23,8 @@ void TfrmMain::StartHistory() {
     GCodeSender->Messages.Add(problem);
   };
   GCodeSender->OnRunRecord = [this](const TRunRecord& record) { History->Keep(record); };
+  // The driver loaded and the table made now rather than as a run ends.
+  History->OpenAhead();
 }
 
 void TfrmMain::btnHistoryClick() {

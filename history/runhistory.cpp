@@ -55,7 +55,7 @@ void TRunHistory::Fail(const QString& what, const QString& reason) {
     OnProblem(QStringLiteral("RUN HISTORY %1: %2 (%3)").arg(what, File, reason.trimmed()));
 }
 
-// Opens the file and makes the table on first use; again after a failure,
+// Opens the file and makes the table ahead or on first use; again after a failure,
 // so a file unlocked or a disk freed meanwhile is used.
 bool TRunHistory::Open() {
   if (Opened) return true;
@@ -95,6 +95,13 @@ bool TRunHistory::Open() {
   }
   Opened = true;
   return true;
+}
+
+void TRunHistory::OpenAhead() {
+  const bool reported = Reported;
+  Reported = true;
+  Open();
+  Reported = reported;
 }
 
 bool TRunHistory::Keep(const TRunRecord& record) {

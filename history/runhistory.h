@@ -21,6 +21,11 @@ class TRunHistory {
 
   QString FileName() const { return File; }
 
+  // Opens the file ahead of the first record, so that the end of the first
+  // run pays for no more than its own write. A problem is not told here but
+  // by the record that meets it.
+  void OpenAhead();
+
   // Writes the record: a new row, or the row of the same run (its RunId in
   // this process) brought up to date. False when it could not be written.
   bool Keep(const TRunRecord& record);

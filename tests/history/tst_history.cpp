@@ -94,6 +94,8 @@ class TestHistory : public QObject {
     TRunHistory history(file);
     QStringList told;
     history.OnProblem = [&](const QString& problem) { told << problem; };
+    history.OpenAhead();  // as the panel starts: a problem waits for a record
+    QVERIFY(told.isEmpty());
     if (fault != QLatin1String("corrupt")) QVERIFY(history.Keep(Run(1)));
     if (fault == QLatin1String("full")) QVERIFY(disk.Fill());
     if (fault == QLatin1String("locked")) {
