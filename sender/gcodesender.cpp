@@ -41,10 +41,7 @@ TGCodeSender::TGCodeSender()
                            : QStringLiteral("GSENDER: CONTROLLER ANSWERING AGAIN ON %1"))
                .arg(PortName()));
     if (OnAnsweringChange) OnAnsweringChange();
-    if (Watch.Silent() && Stopper.Stopping() && !Stopper.Resetting()) {
-      Tell(QStringLiteral("GSENDER: NO REPORT SINCE THE HOLD; THE CONTROLLER IS RESET TO STOP IT"));
-      Stopper.ResetUnreported();
-    }
+    if (Watch.Silent() && Stopper.Stopping() && !Stopper.Resetting()) ResetUnreportedStop();
   };
   Watch.OnAnswerLost = [this] { ReportLostAnswer(); };
   Timing.OnReady = [this] {

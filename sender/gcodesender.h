@@ -404,6 +404,8 @@ class TGCodeSender {
   void InterruptRun(const QString& what, const QString& also = QString());
   void ForgetMachineWaits();
   void StopMachine();
+  // The controller reports nothing after a stop's hold.
+  void ResetUnreportedStop();
   void FollowMachine();
   void FollowFinish();
   // The estimate follows the controller's settings as the link reads them.

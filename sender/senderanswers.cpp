@@ -264,7 +264,14 @@ void TGCodeSender::ShowHold() {
 }
 
 void TGCodeSender::StopMachine() {
-  Stopper.Stop();
+  if (!Stopper.Stop()) return;
+  // No report will tell of the hold: the reset is the one way left.
+  if (Watch.Silent()) ResetUnreportedStop();
+}
+
+void TGCodeSender::ResetUnreportedStop() {
+  Tell(QStringLiteral("GSENDER: NO REPORT SINCE THE HOLD; THE CONTROLLER IS RESET TO STOP IT"));
+  Stopper.ResetUnreported();
 }
 
 // ---- Interruptions

@@ -80,6 +80,9 @@ class TestExplore : public QObject {
         "Advance 50; Continue");
     QTest::newRow("no report after a stop's hold") << QStringLiteral(
         "Home; Stop; Home; Controller reset; Hold; Stop; Advance 2000; Advance 500");
+    QTest::newRow("stop while a homing after a reset is silent") << QStringLiteral(
+        "Home; Controller reset; Advance 1500; Advance 500; Continue; Hold; Stop; "
+        "Advance 2500");
     // By hand: the controller reset while the tool-change prompt is open.
     QTest::newRow("controller reset under the tool prompt") << QStringLiteral(
         "Kill Alarm; Load groove; Advance 300; Run; Advance 3000; Controller reset; Advance 100; "

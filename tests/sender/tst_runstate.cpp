@@ -468,6 +468,14 @@ class TestRunState : public QObject {
     QVERIFY(rig.Port.Written.contains('\x18'));
     QVERIFY(rig.Sender.Messages.All().contains(
         QStringLiteral("GSENDER: NO REPORT SINCE THE HOLD; THE CONTROLLER IS RESET TO STOP IT")));
+    // A stop that begins when the controller is silent already resets at once.
+    rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    rig.Sender.RunProgram();
+    rig.PollQuietly(2400);
+    QVERIFY(rig.Sender.ControllerSilent());
+    rig.Port.Written.clear();
+    rig.Sender.StopAfterHold();
+    QCOMPARE(rig.Port.Written, QByteArray("!\x18"));
   }
 
   // Home while a run's lines are on their way (the state word still reads
