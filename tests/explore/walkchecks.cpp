@@ -419,6 +419,9 @@ bool TWalkChecks::RunLinesOnController() const {
 
 void TWalkChecks::CountMismatchFound() {
   if (!RunLinesOnController() || MiscountReset.Owed) return;
+  // In an alarm the machine stands and runs nothing; the reset that ends the
+  // alarm drops the lines.
+  if (Rig.BoardPresent() && Rig.Model().StateText() == QLatin1String("Alarm")) return;
   MiscountReset.Owed = true;
   MiscountReset.Since = Rig.Now();
 }

@@ -311,6 +311,8 @@ void TWalker::RunStep(const TWalkStep& step) {
       Rig->PlugBack();
       break;
     case TStepKind::ControllerReset:
+      // Someone's reset at the controller, not the panel's.
+      Checks->OperatorReset();
       PinPulse(u'R');
       break;
     case TStepKind::Advance:
