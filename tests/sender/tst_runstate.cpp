@@ -296,10 +296,10 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.Written, QByteArray("!?"));
     rig.Sender.PollStatus();
     rig.Report("Run");
-    QCOMPARE(rig.Port.Written, QByteArray("!??!"));
+    QCOMPARE(rig.Port.Written, QByteArray("!?\?!"));
     rig.Sender.PollStatus();
     rig.Report("Hold:0");
-    QCOMPARE(rig.Port.Written, QByteArray("!??!?\x18"));
+    QCOMPARE(rig.Port.Written, QByteArray("!?\?!?\x18"));
   }
 
   // One read holding an "ok" and the next line's error: nothing more goes
