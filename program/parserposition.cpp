@@ -184,10 +184,13 @@ TAxisTriple TParserPosition::WorkPosition(const TAxisTriple& reported,
   const std::array<double, 3> shown{reported.X, reported.Y, reported.Z};
   const std::array<double, 3> steps{stepsPerMm.X, stepsPerMm.Y, stepsPerMm.Z};
   std::array<double, 3> result = shown;
-  for (size_t a = 0; a < 3; ++a) {
-    if (!AxisKnown[a]) continue;
-    const double halfStep = steps[a] > 0 ? 0.5 / steps[a] : 0.002;
-    if (std::fabs(AxisWork[a] - shown[a]) <= halfStep + 0.0005 + 1e-9) result[a] = AxisWork[a];
-  }
+  for (size_t a = 0; a < 3; ++a)
+    if (Matches(a, shown[a], steps[a])) result[a] = AxisWork[a];
   return {result[0], result[1], result[2]};
+}
+
+bool TParserPosition::Matches(size_t axis, double reported, double stepsPerMm) const {
+  if (!AxisKnown[axis]) return false;
+  const double halfStep = stepsPerMm > 0 ? 0.5 / stepsPerMm : 0.002;
+  return std::fabs(AxisWork[axis] - reported) <= halfStep + 0.0005 + 1e-9;
 }

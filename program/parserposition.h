@@ -33,6 +33,8 @@ class TParserPosition {
   // point where known and within half a step (stepsPerMm per axis, with the
   // report's rounding to three decimals) of reported; reported elsewhere.
   TAxisTriple WorkPosition(const TAxisTriple& reported, const TAxisTriple& stepsPerMm) const;
+  // The parser's point on axis is known and within half a step of reported.
+  bool Matches(size_t axis, double reported, double stepsPerMm) const;
 
  private:
   void Jog(std::string_view words);

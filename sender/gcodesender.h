@@ -16,7 +16,7 @@
 #include "linefault.h"
 #include "machinestop.h"
 #include "notifyinglist.h"
-#include "parserposition.h"
+#include "parserpoints.h"
 #include "runfromline.h"
 #include "runrecord.h"
 #include "runtiming.h"
@@ -348,7 +348,7 @@ class TGCodeSender {
   // The program's estimate and the timing of the run under way.
   TRunTiming Timing;
   // Where the controller's parser stands, from the lines it took.
-  TParserPosition Parser;
+  TParserPoints Parser;
 
  private:
   // Adds the message why a run cannot start now and answers true; false

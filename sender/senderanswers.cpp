@@ -62,7 +62,11 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
                                  bool isError) {
   const bool ofThisRun = AnswerOfThisRun();
   RecordResponse(tag, line);
-  if (isError) ToolOffsetRefused(tag);
+  if (isError) {
+    ToolOffsetRefused(tag);
+    if (const TPendingCommand* entry = CNC ? CNC->AnswerBeingHandled() : nullptr)
+      Parser.LineRefused(entry->Command.toLatin1().toStdString());
+  }
   const QString code = ExtractField(u':', line, 2);
   const QString text = catalog ? catalog->Lookup(code) : QStringLiteral("<?%1?>").arg(code);
   // A refused setting write names the setting rather than its tag.

@@ -83,6 +83,9 @@ class TestExplore : public QObject {
     QTest::newRow("stop while a homing after a reset is silent") << QStringLiteral(
         "Home; Controller reset; Advance 1500; Advance 500; Continue; Hold; Stop; "
         "Advance 2500");
+    QTest::newRow("a move refused by the next line's error after a lost ok") << QStringLiteral(
+        "Kill Alarm; Lose ok; Type G0 X-1.234 Z-0.5; Type $#; Advance 5000; "
+        "Select T3");
     // By hand: the controller reset while the tool-change prompt is open.
     QTest::newRow("controller reset under the tool prompt") << QStringLiteral(
         "Kill Alarm; Load groove; Advance 300; Run; Advance 3000; Controller reset; Advance 100; "
