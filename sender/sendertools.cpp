@@ -178,8 +178,8 @@ void TGCodeSender::FollowToolOffset() {
       return;
     }
   }
-  // The parser's point may have followed the wrong line.
-  Parser.Forget();
+  // The parser's points follow the lines that seemed refused as well: the
+  // one that meets the next report is taken then.
   Messages.Add(QStringLiteral("GSENDER: THE CONTROLLER'S WORK OFFSET SHOWS %1 IN FORCE")
                    .arg(CurrentTool->ID.isEmpty() ? QStringLiteral("NO TOOL")
                                                   : QStringLiteral("TOOL ") + CurrentTool->ID));
