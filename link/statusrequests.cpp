@@ -4,12 +4,17 @@
 
 void TStatusRequests::RequestWritten(qint64 now) {
   DropStale(now);
-  Outstanding.push_back(now);
+  Outstanding.push_back({++Requests, now});
 }
 
 void TStatusRequests::ReportReceived(qint64 now) {
   ++Reports;
-  if (!Outstanding.empty()) Outstanding.pop_front();
+  if (Outstanding.empty()) {
+    Answered = Requests + 1;
+  } else {
+    Answered = Outstanding.front().Number;
+    Outstanding.pop_front();
+  }
   DropStale(now);
 }
 
@@ -20,16 +25,16 @@ void TStatusRequests::Forget() {
 void TStatusRequests::InputReadAgain(qint64 now) {
   if (!Held) return;
   Held = false;
-  for (qint64& written : Outstanding) written = std::max(written, now);
+  for (TRequest& request : Outstanding) request.Written = std::max(request.Written, now);
 }
 
 TStatusRequests::TMark TStatusRequests::Mark(qint64 now) {
   DropStale(now);
-  return {Reports + Outstanding.size()};
+  return {Reports, Requests};
 }
 
 void TStatusRequests::DropStale(qint64 now) {
   if (Held) return;
-  while (!Outstanding.empty() && now - Outstanding.front() > AnswerWithinMs)
+  while (!Outstanding.empty() && now - Outstanding.front().Written > AnswerWithinMs)
     Outstanding.pop_front();
 }

@@ -67,6 +67,23 @@ class TestStatusRequests : public QObject {
     QVERIFY(requests.ReportAfter(mark));
   }
 
+  // The polls of a silent spell (homing) pile up unanswered. A mark taken
+  // while they are still young does not wait for a report per request: once
+  // they are given up, a report to a request written after it counts.
+  void requestsGivenUpAfterTheMarkAreNotWaitedFor() {
+    TStatusRequests requests;
+    for (qint64 at = 0; at <= 5000; at += 200) requests.RequestWritten(at);
+    requests.ReportReceived(5100);  // the controller speaks again
+    const TStatusRequests::TMark mark = requests.Mark(5150);
+    requests.RequestWritten(5200);
+    requests.ReportReceived(5210);  // an old request's
+    QVERIFY(!requests.ReportAfter(mark));
+    const qint64 late = 5200 + TStatusRequests::AnswerWithinMs + 1;
+    requests.RequestWritten(late);
+    requests.ReportReceived(late + 5);
+    QVERIFY(requests.ReportAfter(mark));
+  }
+
   // After a reset the controller answers none of the requests it had.
   void forgetDropsWhatIsOutstanding() {
     TStatusRequests requests;
