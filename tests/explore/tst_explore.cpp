@@ -86,6 +86,10 @@ class TestExplore : public QObject {
     QTest::newRow("a move refused by the next line's error after a lost ok") << QStringLiteral(
         "Kill Alarm; Lose ok; Type G0 X-1.234 Z-0.5; Type $#; Advance 5000; "
         "Select T3");
+    QTest::newRow("stop after a homing's silent spell") << QStringLiteral(
+        "Kill Alarm; Load spare.T9; Advance 250; Stop; Run; Load mist; Select T3; Home; Advance "
+        "400; Advance 5000; Continue; Jog X+ 1 800; Advance 5000; Run from 0; Advance 10; Jog Z- 1 "
+        "800; Advance 800; Advance 2000");
     // By hand: the controller reset while the tool-change prompt is open.
     QTest::newRow("controller reset under the tool prompt") << QStringLiteral(
         "Kill Alarm; Load groove; Advance 300; Run; Advance 3000; Controller reset; Advance 100; "
