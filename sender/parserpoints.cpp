@@ -13,12 +13,13 @@ void TParserPoints::LineRefused(std::string_view line) {
 void TParserPoints::Forget() {
   Taken.Forget();
   IfRefusedRan.reset();
+  Shifted = false;
 }
 
 TAxisTriple TParserPoints::WorkPosition(const TAxisTriple& reported,
                                         const TAxisTriple& stepsPerMm) const {
   TAxisTriple position = Taken.WorkPosition(reported, stepsPerMm);
-  if (!IfRefusedRan) return position;
+  if (!IfRefusedRan || !Shifted) return position;
   const auto choose = [&](size_t axis, double shown, double steps, double& result) {
     if (!Taken.Matches(axis, shown, steps) && IfRefusedRan->Matches(axis, shown, steps))
       result = IfRefusedRan->Work(int(axis));

@@ -64,6 +64,7 @@ void TGCodeSender::DropLostAnswers() {
   const size_t lost = Watch.LostEntries();
   Watch.LostAnswersLetGo();
   if (!CNC) return;
+  if (lost > 0) Parser.AnswersMayHaveShifted();
   for (size_t i = std::min(lost, CNC->PendingCommands.size()); i > 0; --i) {
     const TPendingCommand entry = CNC->PendingCommands.front();
     CNC->PendingCommands.pop_front();

@@ -90,6 +90,9 @@ class TestExplore : public QObject {
         "Kill Alarm; Load spare.T9; Advance 250; Stop; Run; Load mist; Select T3; Home; Advance "
         "400; Advance 5000; Continue; Jog X+ 1 800; Advance 5000; Run from 0; Advance 10; Jog Z- 1 "
         "800; Advance 800; Advance 2000");
+    QTest::newRow("tool after a move refused in a limit alarm") << QStringLiteral(
+        "Kill Alarm; Type G0 X-0.01; Advance 50; Limit; Continue; Type G0 X-0.01; Kill Alarm; "
+        "Advance 180; Select T2");
     // By hand: the controller reset while the tool-change prompt is open.
     QTest::newRow("controller reset under the tool prompt") << QStringLiteral(
         "Kill Alarm; Load groove; Advance 300; Run; Advance 3000; Controller reset; Advance 100; "
