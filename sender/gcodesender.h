@@ -469,9 +469,6 @@ class TGCodeSender {
   QString RunEndMessage;
   // Options were known when the program's lines were last checked.
   bool FeaturesChecked = false;
-  // The tool current before the newest G92 line, in force again should the
-  // controller refuse that line.
-  TCNCToolPtr ToolBeforeOffset;
   // A Continue found the door open: the next hold reported opens the hold
   // notice again.
   bool HoldNoticeOwed = false;

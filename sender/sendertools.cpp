@@ -131,7 +131,6 @@ bool TGCodeSender::SendToolOffset(const TCNCToolPtr& tool) {
   const QString tag = QStringLiteral("#tooloffset") + tool->ID;
   if (Queue(line.Command, tag, run)) {
     OffsetCheck.Sent(tag, tool, CurrentTool, line.Shift);
-    ToolBeforeOffset = CurrentTool;
     CurrentTool = tool;
     return true;
   }
@@ -189,8 +188,7 @@ void TGCodeSender::FollowToolOffset() {
 // before. (A G92 goes out only with nothing pending, so it is the only one.)
 void TGCodeSender::ToolOffsetRefused(const QString& tag) {
   if (!CurrentTool || tag != QStringLiteral("#tooloffset") + CurrentTool->ID) return;
-  CurrentTool = ToolBeforeOffset ? ToolBeforeOffset : NoTool;
-  ToolBeforeOffset.reset();
+  CurrentTool = OffsetCheck.ToolBefore() ? OffsetCheck.ToolBefore() : NoTool;
 }
 
 void TGCodeSender::ApplyToolAt(qsizetype index) {
