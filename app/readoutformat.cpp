@@ -75,13 +75,20 @@ QString FormatVersionBar(const QString& machineName, const QString& version,
 QString FitPortName(const QString& before, const QString& port, const QString& after,
                     const QFontMetrics& metrics, int width) {
   const QString whole = before + port + after;
-  if (metrics.horizontalAdvance(whole) <= width) return whole;
+  if (metrics.elidedText(whole, Qt::ElideRight, width) == whole) return whole;
   // Below this the port would be no more than an ellipsis.
   const int smallestPort = metrics.horizontalAdvance(QStringLiteral("/dev/…port0"));
-  const int portRoom = width - metrics.horizontalAdvance(before + after);
-  const QString shortPort =
-      metrics.elidedText(port, Qt::ElideMiddle, std::max(portRoom, smallestPort));
-  return metrics.elidedText(before + shortPort + after, Qt::ElideRight, width);
+  // Pieces measured apart are not always as wide as the whole, so the port's
+  // room shrinks until the whole fits by the measure that would cut it.
+  int portRoom = width - metrics.horizontalAdvance(before + after);
+  for (;;) {
+    const QString shortPort =
+        metrics.elidedText(port, Qt::ElideMiddle, std::max(portRoom, smallestPort));
+    const QString text = before + shortPort + after;
+    const QString fitted = metrics.elidedText(text, Qt::ElideRight, width);
+    if (fitted == text || portRoom <= smallestPort) return fitted;
+    portRoom -= std::max(1, metrics.horizontalAdvance(text) - width);
+  }
 }
 
 QString DoorStateNote(const QString& state) {

@@ -203,7 +203,8 @@ void TestPanelSim::reconnectsToAControllerThatComesBack() {
   // The bar shortens a long port name in its middle.
   const QString bar = QStringLiteral("CONNECTION LOST on ");
   QTRY_VERIFY_WITH_TIMEOUT(main->lblGRBLVersion->text().startsWith(bar), Timeout);
-  QVERIFY(main->lblGRBLVersion->text().endsWith(QStringLiteral(", retrying ...")));
+  QVERIFY2(main->lblGRBLVersion->text().endsWith(QStringLiteral(", retrying ...")),
+           qPrintable(main->lblGRBLVersion->text()));
   QVERIFY(!main->lblGRBLVersion->styleSheet().isEmpty());  // red
   QCOMPARE(sender.Status, gcsStop);
   QVERIFY(main->StatusPicture == NoControllerPicture());

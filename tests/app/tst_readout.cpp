@@ -43,6 +43,8 @@ class TestReadout : public QObject {
   void workingTime_data();
   void workingTime();
   void versionBarFollowsTheLink();
+  void longPortNameKeepsTheBarsEnds_data();
+  void longPortNameKeepsTheBarsEnds();
 };
 
 void TestReadout::initialTexts_data() {
@@ -359,6 +361,39 @@ void TestReadout::workingTime() {
   QFETCH(qint64, milliseconds);
   QFETCH(QString, text);
   QCOMPARE(FormatWorkingTime(milliseconds), text);
+}
+
+void TestReadout::longPortNameKeepsTheBarsEnds_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<QString>("after");
+  QTest::newRow("lost") << "CONNECTION LOST on "
+                        << ", retrying ...";
+  QTest::newRow("waiting") << "Waiting for the controller on "
+                           << " ...";
+  QTest::newRow("silent") << "CONTROLLER NOT ANSWERING on "
+                          << "";
+}
+
+// A port name too long for the bar is shortened in its middle; what is said
+// before and after it stays whole, whatever letters the name holds (the
+// pieces measured apart are not always as wide as the whole).
+void TestReadout::longPortNameKeepsTheBarsEnds() {
+  QFETCH(QString, before);
+  QFETCH(QString, after);
+  TPanelFixture panel;
+  const QFontMetrics metrics = panel.Main->lblGRBLVersion->fontMetrics();
+  const int width = 560;
+  const QString letters = QStringLiteral("AVWTafjlrtvwxy0179/._-");
+  for (int length = 1; length < 160; ++length) {
+    for (int shift = 0; shift < letters.size(); ++shift) {
+      QString port = QStringLiteral("/tmp/");
+      for (int i = 0; i < length; ++i) port += letters[(i * 7 + shift) % letters.size()];
+      port += QStringLiteral("/sim.tty");
+      const QString text = FitPortName(before, port, after, metrics, width);
+      QVERIFY2(text.startsWith(before) && text.endsWith(after), qPrintable(text));
+      QVERIFY2(metrics.horizontalAdvance(text) <= width, qPrintable(text));
+    }
+  }
 }
 
 // The version bar through the life of the link: waiting for the greeting,
