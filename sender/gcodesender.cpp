@@ -24,7 +24,8 @@ TGCodeSender::TGCodeSender()
       Stopper(CNC, Clock),
       Watch(CNC, Clock),
       ToolChange(CNC),
-      OffsetCheck(CNC) {
+      OffsetCheck(CNC),
+      RefusedPlay(CNC) {
   ReferenceTool->ID = QStringLiteral("TBS");
   Clock = MonotonicMs;
   ClockEpoch = QDateTime::currentDateTime().addMSecs(-Clock());
@@ -156,6 +157,10 @@ void TGCodeSender::BeginRun(TSenderRun::TKind kind) {
   ToolChange.SetState(tcsNone);
   ToolChange.SyncUsed();
   StatusBeforePlay = Status;
+  if (kind == TSenderRun::TKind::SingleLine)
+    RefusedPlay.PlayBegan(CNC && CNC->State == Grbl::Idle && CNC->ReportSinceLastAnswer() &&
+                          CNC->PendingCommands.empty() && !JogMayRun && !StoppingMachine() &&
+                          StatusBeforePlay != gcsHome);
   StartTime = Now();
   EndTime = QDateTime();
   Timing.Begin(CurrentLine, Clock());

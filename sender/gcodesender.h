@@ -17,6 +17,7 @@
 #include "machinestop.h"
 #include "notifyinglist.h"
 #include "parserpoints.h"
+#include "refusedplaycheck.h"
 #include "runfromline.h"
 #include "runrecord.h"
 #include "runtiming.h"
@@ -345,6 +346,7 @@ class TGCodeSender {
   TControllerWatch Watch;
   TToolChangeSequence ToolChange;
   TToolOffsetCheck OffsetCheck;
+  TRefusedPlayCheck RefusedPlay;
   // The program's estimate and the timing of the run under way.
   TRunTiming Timing;
   // Where the controller's parser stands, from the lines it took.
@@ -424,6 +426,7 @@ class TGCodeSender {
   void ToolOffsetRefused(const QString& tag);
   // What the controller's work offset says of the newest tool line.
   void FollowToolOffset();
+  void FollowRefusedPlay();
   // Set when the controller's work offset is none the panel knows; tools
   // wait for a reset.
   bool ToolOffsetsUnknown = false;

@@ -66,6 +66,7 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
     ToolOffsetRefused(tag);
     if (const TPendingCommand* entry = CNC ? CNC->AnswerBeingHandled() : nullptr)
       Parser.LineRefused(entry->Command.toLatin1().toStdString());
+    if (ofThisRun && Run.SingleLine() && IsProgramTag(tag)) RefusedPlay.Refused();
   }
   const QString code = ExtractField(u':', line, 2);
   const QString text = catalog ? catalog->Lookup(code) : QStringLiteral("<?%1?>").arg(code);
@@ -187,6 +188,7 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   if (StateReadBeforeReset) HandleStateChanged();
   FollowRecord();
   FollowToolOffset();
+  FollowRefusedPlay();
   FollowMachine();
   FollowFinish();
   FollowPlannerSettings();
@@ -273,6 +275,18 @@ void TGCodeSender::StopMachine() {
   if (Watch.Silent()) ResetUnreportedStop();
 }
 
+// The machine runs a line the panel took as refused: the answers are out of
+// step with the lines, and nothing the panel shows can be trusted until the
+// controller has started over.
+void TGCodeSender::FollowRefusedPlay() {
+  if (!RefusedPlay.FollowReport()) return;
+  Parser.AnswersMayHaveShifted();
+  Tell(
+      QStringLiteral("GSENDER: THE MACHINE MOVES THOUGH THE PLAYED LINE WAS TAKEN AS REFUSED (AN "
+                     "ANSWER WAS LOST), THE MACHINE IS HELD AND THE CONTROLLER RESET"));
+  if (!StoppingMachine()) StopMachine();
+}
+
 void TGCodeSender::ResetUnreportedStop() {
   Tell(QStringLiteral("GSENDER: NO REPORT SINCE THE HOLD; THE CONTROLLER IS RESET TO STOP IT"));
   Stopper.ResetUnreported();
@@ -353,5 +367,6 @@ void TGCodeSender::ForgetMachineWaits() {
   Stopper.Forget();
   ToolChange.Forget();
   OffsetCheck.Forget();
+  RefusedPlay.Forget();
   Watch.LostAnswersLetGo();
 }

@@ -208,6 +208,9 @@ class TestExplore : public QObject {
         "Continue; Door open; Select T5; Error next; Type G0 X-1.234 Z-0.5; Door "
         "close; Advance 2000; Advance 1000; Advance 20; Continue; Jog X+ 0.1 1200; "
         "Advance 2000; Advance 800");
+    QTest::newRow("typed command's error taken for a played line's") << QStringLiteral(
+        "Kill Alarm; Advance 300; Lose ok; Play 7; Advance 200; Door open; Advance 100; Error "
+        "next; Type $G; Advance 1000; Door close; Advance 500; Continue; Advance 3000");
   }
   void foundCases() {
     QFETCH(QString, steps);

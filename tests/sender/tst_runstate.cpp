@@ -103,6 +103,68 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Sender.Status, gcsFinish);
   }
 
+  void playedLineMovingThoughTakenAsRefused_data() {
+    QTest::addColumn<QString>("earlier");  // typed and answered before the play
+    QTest::addColumn<QString>("typed");    // typed while the line is unanswered
+    QTest::addColumn<QString>("after");    // state reported after the error
+    QTest::addColumn<bool>("shifted");
+    const QString none;
+    QTest::newRow("report command's error, moving") << none << "$G"
+                                                    << "Run" << true;
+    QTest::newRow("report command's error, behind the door") << none << "$G"
+                                                             << "Door:0" << false;
+    QTest::newRow("line refused, standing") << none << "$G"
+                                            << "Idle" << false;
+    QTest::newRow("typed move may be the one moving") << none << "G0 X1"
+                                                      << "Run" << false;
+    QTest::newRow("typed jog may be the one moving") << none << "$J=G91 X1 F100"
+                                                     << "Jog" << false;
+    QTest::newRow("move answered since the last report") << "G0 X5"
+                                                         << "$G"
+                                                         << "Run" << false;
+  }
+  // Answers follow lines by order only: when the played line's "ok" is lost,
+  // the error of a command typed after it is taken for the line's. A report
+  // after the error that shows the machine moving, with nothing else written
+  // that could move it, says the line runs: the machine is held and the
+  // controller reset, and the operator is told why.
+  void playedLineMovingThoughTakenAsRefused() {
+    QFETCH(QString, earlier);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    QFETCH(bool, shifted);
+    TClockedRig rig;
+    rig.Load("G1 X-1 F200\nG0 X0\n");
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Report("Idle");
+    if (!earlier.isEmpty()) {
+      rig.Sender.SendUserCommand(earlier);
+      rig.Ok();
+    }
+    rig.Port.Written.clear();
+    rig.Sender.SingleStep = true;
+    rig.Sender.CurrentLine = 0;
+    rig.Sender.RunFromCurrentLine();
+    rig.Sender.SendUserCommand(typed);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G1X-1F200", typed}));
+    rig.Port.Receive("error:20\r\n");  // the typed command's; the line's "ok" was lost
+    QVERIFY(rig.Sender.Messages.All().join(u'\n').contains("error:20"));
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Report(qPrintable(after));
+    const QString told = QStringLiteral(
+        "GSENDER: THE MACHINE MOVES THOUGH THE PLAYED LINE WAS TAKEN AS REFUSED (AN ANSWER WAS "
+        "LOST), THE MACHINE IS HELD AND THE CONTROLLER RESET");
+    QCOMPARE(rig.Sender.Messages.All().contains(told), shifted);
+    QCOMPARE(rig.Port.Written, QByteArray(shifted ? "?!" : "?"));
+    if (!shifted) return;
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Report("Hold:0");
+    QVERIFY(rig.Port.Written.endsWith('\x18'));
+  }
+
   // A setting the controller refuses, with no program running, names the
   // setting and changes no status.
   void refusedSettingWriteStopsNothing() {
