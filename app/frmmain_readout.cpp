@@ -96,6 +96,9 @@ void TfrmMain::BuildReadout() {
   lblError = RedLabel(QStringLiteral("lblError"), initial, 21, spnGCodeInfo);
   lblError->PlaceIn(QRect(16, 72, 649, 81), Qt::AlignLeft | Qt::AlignTop);
   lblError->setWordWrap(true);
+  // The longest messages (a run stopped, with the lines that may have run)
+  // take four lines.
+  lblError->SetShrinkToFit(16);
   lblWorkingTime =
       Label(QStringLiteral("lblWorkingTime"), QStringLiteral("HH:MM:SS"), 21, spnGCodeInfo);
   lblWorkingTime->PlaceRight(673, 8);

@@ -40,6 +40,8 @@ class TestReadout : public QObject {
   void statusBlend();
   void progressAndPendingCommand();
   void runTimesBesideTheProgress();
+  void longMessagesStayWhole_data();
+  void longMessagesStayWhole();
   void workingTime_data();
   void workingTime();
   void versionBarFollowsTheLink();
@@ -394,6 +396,50 @@ void TestReadout::longPortNameKeepsTheBarsEnds() {
       QVERIFY2(metrics.horizontalAdvance(text) <= width, qPrintable(text));
     }
   }
+}
+
+void TestReadout::longMessagesStayWhole_data() {
+  QTest::addColumn<QString>("message");
+  QTest::newRow("count mismatch") << QStringLiteral(
+      "GSENDER: THE CONTROLLER HOLDS MORE THAN THE PANEL COUNTS AS SENT (AN ANSWER WAS TAKEN THAT "
+      "WAS NONE), THE MACHINE IS HELD AND THE CONTROLLER RESET, RUN STOPPED AT LINE 123456");
+  QTest::newRow("reset under way") << QStringLiteral(
+      "GSENDER: CONTROLLER WAS RESET, RUN STOPPED: LINES 123450 TO 123456 WERE SENT AFTER LINE "
+      "123449, THE LAST ONE ANSWERED, AND MAY HAVE RUN; THE MACHINE IS HELD AND THE CONTROLLER "
+      "RESET AGAIN");
+  QTest::newRow("played line ran") << QStringLiteral(
+      "GSENDER: THE MACHINE MOVES THOUGH THE PLAYED LINE WAS TAKEN AS REFUSED (AN ANSWER WAS "
+      "LOST), THE MACHINE IS HELD AND THE CONTROLLER RESET");
+  QTest::newRow("offset neither") << QStringLiteral(
+      "GSENDER: THE CONTROLLER'S WORK OFFSET X-1234.567 Z-1234.567 IS NEITHER TOOL T12'S NOR THE "
+      "ONE BEFORE IT; TOOLS WAIT FOR A RESET");
+  QTest::newRow("no answer") << QStringLiteral(
+      "GSENDER: NO ANSWER FOR LINE 123456 (G1X-123.456Z-1234.567F1234), THE CONTROLLER STANDS "
+      "IDLE; SENDING STOPPED: CONTINUE SENDS ON, STOP ENDS THE RUN");
+}
+
+// The message line under the progress shows the longest messages whole,
+// inside its place, in a dark and a light skin.
+void TestReadout::longMessagesStayWhole() {
+  QFETCH(QString, message);
+  TPanelFixture panel;
+  TReadoutLabel* line = panel.Main->lblError;
+  const QRect place = line->geometry();
+  panel.Main->GCodeSender->Messages.Add(message);
+  QCOMPARE(line->text(), message);
+  const QRect needed =
+      line->fontMetrics().boundingRect(line->contentsRect(), Qt::TextWordWrap, message);
+  QVERIFY2(line->contentsRect().contains(needed), qPrintable(message));
+  QVERIFY(line->geometry().bottom() < panel.Main->spnGCodeInfo->height());
+  QVERIFY(line->geometry().top() == place.top());
+  QVERIFY(line->font().pixelSize() >= 16);
+  TSkinLayer& skin = TSkinLayer::Instance();
+  const QString name =
+      QStringLiteral("main-message-%1").arg(QTest::currentDataTag()).replace(' ', '-');
+  KeepPicture(panel.Main, name + QStringLiteral("-dark"));
+  skin.SetSkinName(QStringLiteral("Snow Leopard (internal)"));
+  KeepPicture(panel.Main, name + QStringLiteral("-light"));
+  skin.SetSkinName(TSkinLayer::DefaultSkin());
 }
 
 // The version bar through the life of the link: waiting for the greeting,
