@@ -72,9 +72,8 @@ void TfrmMain::BuildCommandButtons() {
   OnClick(btnCNCSettings, [this] { btnCNCSettingsClick(); });
   OnClick(btnOptions, [this] { btnOptionsClick(); });
 
-  btnHistory = new TPictureButton(this);
-  btnHistory->setObjectName(QStringLiteral("btnHistory"));
-  btnHistory->setText(QStringLiteral("Run History"));
+  btnHistory = MakeLargeButton(this, QStringLiteral("btnHistory"), PictureHistory);
+  btnHistory->setToolTip(QStringLiteral("Run History"));
   btnHistory->setGeometry(903, 328, 145, 145);
   OnClick(btnHistory, [this] { btnHistoryClick(); });
 

@@ -31,6 +31,7 @@ enum : int {
   PictureSpindleStop = 15,
   PictureLoadGCode = 16,
   PictureViewGCode = 17,
+  PictureHistory = 18,
 };
 // Pictures of ilButtons64 (four 64 by 64 frames).
 enum : int { Picture64Cancel = 4 };

@@ -183,6 +183,14 @@ void CircularArrow(QPainter& p, const QRectF& box, const QColor& ink) {
   ArcArrow(p, circle, 110, -300, ink, box.width() * 0.1, box.width() * 0.22);
 }
 
+void History(QPainter& p, const QRectF& box, const QColor& ink) {
+  const QRectF circle = UR(box, 0.14, 0.14, 0.72, 0.72);
+  ArcArrow(p, circle, 250, 290, ink, box.width() * 0.09, box.width() * 0.2);
+  p.setPen(Stroke(box, ink, 0.08));
+  p.drawLine(U(box, 0.5, 0.5), U(box, 0.5, 0.3));
+  p.drawLine(U(box, 0.5, 0.5), U(box, 0.64, 0.6));
+}
+
 void Flood(QPainter& p, const QRectF& box, const QColor& ink) {
   Solid(p, ink);
   // Nozzle at the top, a thick stream and a puddle of drops below.

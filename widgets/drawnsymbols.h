@@ -26,6 +26,8 @@ void Terminal(QPainter& p, const QRectF& box, const QColor& ink);
 void Gear(QPainter& p, const QRectF& box, const QColor& ink);
 void OpenPadlock(QPainter& p, const QRectF& box, const QColor& ink);
 void CircularArrow(QPainter& p, const QRectF& box, const QColor& ink);
+// A clock face with an arrow turning back round it: what ran before.
+void History(QPainter& p, const QRectF& box, const QColor& ink);
 void Flood(QPainter& p, const QRectF& box, const QColor& ink);
 void Mist(QPainter& p, const QRectF& box, const QColor& ink);
 void SpeedGauge(QPainter& p, const QRectF& box, const QColor& ink);

@@ -64,6 +64,7 @@ QList<TPictureSource> LargeButtonSources() {
       {QStringLiteral("128_view_gcode"),
        {QStringLiteral("document-preview")},
        Letter(QStringLiteral("G"))},
+      {QStringLiteral("128_history"), {QStringLiteral("document-open-recent")}, Drawn(History)},
   };
 }
 

@@ -8,10 +8,10 @@
 namespace {
 
 const QStringList kLargeNames{
-    "128_home",        "128_jog",        "128_t_library", "128_terminal", "128_cnc_settings",
-    "128_reset_alarm", "128_reset",      "128_settings",  "128_flood",    "128_mist",
-    "128_speed%",      "128_spindel_l",  "128_spindel_r", "128_run",      "128_stop",
-    "128_spindel_s",   "128_load_gcode", "128_view_gcode"};
+    "128_home",        "128_jog",        "128_t_library",  "128_terminal", "128_cnc_settings",
+    "128_reset_alarm", "128_reset",      "128_settings",   "128_flood",    "128_mist",
+    "128_speed%",      "128_spindel_l",  "128_spindel_r",  "128_run",      "128_stop",
+    "128_spindel_s",   "128_load_gcode", "128_view_gcode", "128_history"};
 
 const QStringList kSmallNames{"64_ ",         "64_-",      "64_#",        "64_ok",
                               "64_cancle",    "64_exit",   "64_edit",     "64_push_status",
@@ -246,6 +246,12 @@ void TestPictureLists::missingIconThemeFallsBackToDrawnSymbols() {
       for (int i = 0; i < list->Count(); ++i)
         QVERIFY2(SymbolCoverage(list->Frame(i, 0)) > 0.02, qPrintable(list->Name(i)));
     }
+    // The drawn pictures, for a person to look at.
+    const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
+    const TImageList& large = withoutTheme.ilButtons128;
+    if (!folder.isEmpty())
+      for (int i = 0; i < large.Count(); ++i)
+        large.Frame(i, 0).save(QDir(folder).filePath(QStringLiteral("drawn-%1.png").arg(i)));
   }
   ThemeIcons::SetThemeFolder(QString());
 }
