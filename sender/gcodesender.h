@@ -427,6 +427,13 @@ class TGCodeSender {
   // What the controller's work offset says of the newest tool line.
   void FollowToolOffset();
   void FollowRefusedPlay();
+  // A cancel or a hold went out: a jog under way stops where the machine
+  // is, and the controller's parser with it.
+  void JogMayBeCut();
+  // A jog line was taken, or its lost answer let go as taken.
+  void JogTakenIn();
+  // No jog can run any more.
+  void JogsEnded();
   // Set when the controller's work offset is none the panel knows; tools
   // wait for a reset.
   bool ToolOffsetsUnknown = false;
@@ -480,6 +487,12 @@ class TGCodeSender {
   // A jog was sent and no report since has shown the machine idle with no
   // jog pending: a cancel may cut it short.
   bool JogMayRun = false;
+  // While JogMayRun: the controller took a jog ("ok"), which a cancel or a
+  // hold may cut short.
+  bool JogTaken = false;
+  // A cancel or a hold went out while the jogs written waited for their
+  // answers: one taken after all may have been cut short.
+  bool JogCutUnknown = false;
   // The newest answer was a jog's.
   bool JogAnsweredLast = false;
   // The wall time at Clock() == 0.

@@ -44,10 +44,11 @@ void TGCodeSender::HandleOk(const QString& tag, const QString& line) {
   const TPendingCommand* entry = CNC ? CNC->AnswerBeingHandled() : nullptr;
   if (JogMayRun && entry && !entry->Command.startsWith(u'$') &&
       !CommandPending(QLatin1String(JogTag)))
-    JogMayRun = false;
+    JogsEnded();
   // The parser's point moves with the lines the controller took; a line it
   // refused leaves it where it was.
   if (entry) Parser.LineWritten(entry->Command.toLatin1().toStdString());
+  if (tag == QLatin1String(JogTag)) JogTakenIn();
   const bool playedLine =
       Run.SingleLine() && Run.Streaming() && IsProgramTag(tag) && AnswerOfThisRun();
   RecordResponse(tag, line);
@@ -66,6 +67,9 @@ void TGCodeSender::HandleFailure(const QString& tag, const QString& line, const 
     ToolOffsetRefused(tag);
     if (const TPendingCommand* entry = CNC ? CNC->AnswerBeingHandled() : nullptr)
       Parser.LineRefused(entry->Command.toLatin1().toStdString());
+    // Every jog written since a cancel refused: the cancel cut nothing.
+    if (tag == QLatin1String(JogTag) && !CommandPending(QLatin1String(JogTag)))
+      JogCutUnknown = false;
     if (ofThisRun && Run.SingleLine() && IsProgramTag(tag)) RefusedPlay.Refused();
   }
   const QString code = ExtractField(u':', line, 2);
@@ -178,7 +182,7 @@ void TGCodeSender::HandleLine(const QString& line) {
 void TGCodeSender::HandleStatusReport(const QString& report) {
   Watch.Answered();
   if (JogMayRun && CNC && CNC->State == Grbl::Idle && !CommandPending(QLatin1String(JogTag)))
-    JogMayRun = false;
+    JogsEnded();
   if (OnStatusUpdate) OnStatusUpdate(report);
   // A report read after the port failed tells of a controller that is gone:
   // it opens no notice whose buttons would send.

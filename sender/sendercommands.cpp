@@ -169,7 +169,7 @@ void TGCodeSender::FeedHold() {
   }
   Stopper.CancelResume();  // this hold is the operator's: nothing resumes it by itself
   if (CNC) CNC->SendRealtime(Grbl::FeedHold);
-  if (JogMayRun) Parser.Forget();  // the hold cancels a jog under way
+  JogMayBeCut();  // the hold cancels a jog under way
   // A machine being stopped is held already and is reset next.
   if (!StoppingMachine()) SetStatus(gcsHold);
 }
@@ -268,12 +268,34 @@ void TGCodeSender::ToggleSpindleStop() {
   if (CNC) CNC->SendRealtime(Grbl::SpindleStopToggle);
 }
 
-// A jog cancelled on its way ends where the machine stopped: the firmware
-// sets its parser to that place, in whole motor steps, as it reports it. A
-// cancel with no jog under way changes nothing.
 void TGCodeSender::JogCancel() {
   if (CNC) CNC->SendRealtime(Grbl::JogCancel);
-  if (JogMayRun) Parser.Forget();
+  JogMayBeCut();
+}
+
+// A jog cancelled on its way ends where the machine stopped: the firmware
+// sets its parser to that place, in whole motor steps, as it reports it. A
+// cancel with no jog under way changes nothing, nor does one whose jogs the
+// controller all refuse.
+void TGCodeSender::JogMayBeCut() {
+  if (!JogMayRun) return;
+  if (JogTaken)
+    Parser.Forget();
+  else
+    JogCutUnknown = true;
+}
+
+void TGCodeSender::JogsEnded() {
+  JogMayRun = false;
+  JogTaken = false;
+  JogCutUnknown = false;
+}
+
+void TGCodeSender::JogTakenIn() {
+  JogTaken = true;
+  if (!JogCutUnknown) return;
+  JogCutUnknown = false;
+  Parser.Forget();
 }
 
 void TGCodeSender::SetRapidOverride(int percent) {

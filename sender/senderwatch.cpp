@@ -71,6 +71,7 @@ void TGCodeSender::DropLostAnswers() {
     Log.Add(QStringLiteral("no answer (%1)").arg(entry.Tag));
     // Taken as run: its answer, not the line, was lost.
     Parser.LineWritten(entry.Command.toLatin1().toStdString());
+    if (entry.Tag == QLatin1String(JogTag)) JogTakenIn();
     if (entry.Tag == QLatin1String(ToolSyncTag)) {
       if (ToolChange.Offer)
         Messages.Add(QStringLiteral("GSENDER: TOOL %1 NOT SET: THE WAIT FOR THE MACHINE TO STAND "

@@ -211,6 +211,9 @@ class TestExplore : public QObject {
     QTest::newRow("typed command's error taken for a played line's") << QStringLiteral(
         "Kill Alarm; Advance 300; Lose ok; Play 7; Advance 200; Door open; Advance 100; Error "
         "next; Type $G; Advance 1000; Door close; Advance 500; Continue; Advance 3000");
+    QTest::newRow("cancel of a refused jog") << QStringLiteral(
+        "Kill Alarm; Advance 300; Type G0 X-0.01; Advance 300; Error next; Jog Z+ 1 200; Select "
+        "T1; Advance 100");
   }
   void foundCases() {
     QFETCH(QString, steps);

@@ -658,6 +658,41 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X0.990 Y0.000 Z0.000"}));
   }
 
+  void cancelOfARefusedJogKeepsThePoint_data() {
+    QTest::addColumn<QByteArray>("jogAnswer");
+    QTest::addColumn<QByteArray>("reportedZ");
+    QTest::addColumn<QString>("offsetLine");
+    // Refused: the cancel met no jog, the parser stands at the typed move's
+    // point between two motor steps.
+    QTest::newRow("jog refused") << QByteArray("error:20") << QByteArray("0.000")
+                                 << "G92 X0.990 Y0.000 Z0.000";
+    // Taken: the cancel may have cut it, the parser then stands where the
+    // machine stopped, in whole steps, as reported.
+    QTest::newRow("jog taken") << QByteArray("ok") << QByteArray("0.008")
+                               << "G92 X0.988 Y0.000 Z0.008";
+  }
+  void cancelOfARefusedJogKeepsThePoint() {
+    QFETCH(QByteArray, jogAnswer);
+    QFETCH(QByteArray, reportedZ);
+    QFETCH(QString, offsetLine);
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
+    rig.Sender.SendUserCommand(QStringLiteral("G0 X-0.01"));
+    rig.Ok();
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Port.Receive("<Idle|MPos:-0.012,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    QVERIFY(rig.Sender.Jog(QStringLiteral("Z+0.010"), 250));
+    rig.Sender.JogCancel();
+    rig.Port.Receive(jogAnswer + "\r\n");
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Port.Receive("<Idle|MPos:-0.012,0.000," + reportedZ + "|FS:0,0>\r\n");
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({offsetLine}));
+  }
+
   // A G92 line the controller refuses leaves the tool before it in force:
   // the next tool's offsets are worked out from that one.
   void refusedToolOffsetLeavesTheToolBefore() {
