@@ -334,10 +334,21 @@ void TGCodeSender::HandleWriteFault(const QString&, bool lineCut) {
 void TGCodeSender::HandleCountMismatch(const QString&) {
   if (!Run.Streaming() && !RunLinesPending()) return;  // the link's own message tells it
   Run.Failed = true;
-  StopRun(QStringLiteral("GSENDER: THE CONTROLLER HOLDS MORE THAN THE PANEL COUNTS AS SENT (AN "
-                         "ANSWER WAS TAKEN THAT WAS NONE), THE MACHINE IS HELD AND THE "
-                         "CONTROLLER RESET, RUN STOPPED AT LINE %1")
-              .arg(CurrentLine));
+  const QString found = QStringLiteral(
+      "GSENDER: THE CONTROLLER HOLDS MORE THAN THE PANEL COUNTS AS SENT (AN ANSWER WAS TAKEN THAT "
+      "WAS NONE), ");
+  // In an alarm nothing runs and no hold comes: the lines it holds are
+  // answered without running, and no reset is needed.
+  if (CNC && Grbl::StandsWithoutHold(CNC->State)) {
+    StopRun(found +
+            QStringLiteral("RUN STOPPED AT LINE %1; THE CONTROLLER IS IN %2 AND RUNS NOTHING")
+                .arg(CurrentLine)
+                .arg(CNC->State.toUpper()));
+  } else {
+    StopRun(found + QStringLiteral("THE MACHINE IS HELD AND THE CONTROLLER RESET, RUN STOPPED AT "
+                                   "LINE %1")
+                        .arg(CurrentLine));
+  }
   if (!StoppingMachine()) StopMachine();
 }
 

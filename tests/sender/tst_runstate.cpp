@@ -693,6 +693,38 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.TakeLines(), QStringList({offsetLine}));
   }
 
+  void countMismatchStopsTheRun_data() {
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("running")
+        << QByteArray("Run")
+        << "THE MACHINE IS HELD AND THE CONTROLLER RESET, RUN STOPPED AT LINE 2" << true;
+    QTest::newRow("alarm") << QByteArray("Alarm")
+                           << "RUN STOPPED AT LINE 2; THE CONTROLLER IS IN ALARM AND RUNS NOTHING"
+                           << false;
+  }
+  // The controller holds more than the panel counts as sent: an answer was
+  // taken that was none. A run stops; a moving machine is held and the
+  // controller reset, one in an alarm runs nothing and is left as it is,
+  // and the message says which.
+  void countMismatchStopsTheRun() {
+    QFETCH(QByteArray, state);
+    QFETCH(QString, message);
+    QFETCH(bool, reset);
+    TClockedRig rig;
+    rig.Load("G1 X-1 F100\nG1 X-2\n");
+    rig.Sender.RunProgram();
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Port.Receive("<" + state + "|MPos:0.000,0.000,0.000|Bf:13,20|FS:0,0>\r\n");
+    QVERIFY2(rig.Sender.LastMessage().endsWith(message), qPrintable(rig.Sender.LastMessage()));
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Report(reset ? "Hold:0" : state.constData());
+    QCOMPARE(rig.Port.Written.contains('\x18'), reset);
+  }
+
   // A G92 line the controller refuses leaves the tool before it in force:
   // the next tool's offsets are worked out from that one.
   void refusedToolOffsetLeavesTheToolBefore() {
