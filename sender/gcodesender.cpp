@@ -36,6 +36,11 @@ TGCodeSender::TGCodeSender()
   Stopper.OnDoorOpen = [this] {
     Tell(QStringLiteral("GSENDER: THE DOOR IS OPEN: CLOSE IT, THEN TOUCH CONTINUE"));
   };
+  Stopper.OnStopBehindDoor = [this] {
+    Tell(
+        QStringLiteral("GSENDER: THE DOOR WAS OPENED, THE CONTROLLER IS RESET RATHER THAN RESUMED "
+                       "SO THAT THE SPINDLE AND COOLANT DO NOT START AGAIN"));
+  };
   Watch.OnAnsweringChange = [this](bool say) {
     if (say)
       Tell((Watch.Silent() ? QStringLiteral("GSENDER: CONTROLLER NOT ANSWERING ON %1")

@@ -22,8 +22,25 @@ void TMachineStop::ResetUnreported() {
   Link->SendRealtime(Grbl::SoftReset);
 }
 
+void TMachineStop::Release() {
+  if (!Link || !Link->Connected()) return;
+  if (Grbl::IsDoor(Link->State)) {
+    StopBehindDoor();
+    return;
+  }
+  Resume();
+  Releasing = ResumeState == TResumeState::Waiting;
+}
+
+void TMachineStop::StopBehindDoor() {
+  ResumeState = TResumeState::None;
+  Releasing = false;
+  if (Stop() && OnStopBehindDoor) OnStopBehindDoor();
+}
+
 TMachineStop::TResume TMachineStop::Resume() {
   if (!Link || !Link->Connected()) return TResume::NoLink;
+  Releasing = false;
   ResumeTries = 0;
   const QString& state = Link->State;
   if (Grbl::TakesCycleStart(state)) {
@@ -88,7 +105,9 @@ void TMachineStop::FollowResume(const QString& state) {
     case TResumeState::None:
       return;
     case TResumeState::Waiting:
-      if (Grbl::TakesCycleStart(state)) {
+      if (Releasing && Grbl::IsDoor(state)) {
+        StopBehindDoor();
+      } else if (Grbl::TakesCycleStart(state)) {
         SendResume();
       } else if (state == Grbl::DoorOpen) {
         ResumeState = TResumeState::None;
@@ -123,4 +142,5 @@ void TMachineStop::FollowResume(const QString& state) {
 void TMachineStop::Forget() {
   StopState = TStopState::None;
   ResumeState = TResumeState::None;
+  Releasing = false;
 }

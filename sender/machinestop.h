@@ -43,9 +43,17 @@ class TMachineStop {
   // request (homing, which no hold stops) is reset, the one way left.
   void ResetUnreported();
   TResume Resume();
+  // Ends the panel's own hold of a machine at rest where a run stops (a
+  // tool change abandoned). Behind the door a resume would start the
+  // spindle and coolant again: there the machine is stopped (held and
+  // reset) instead, also when the door opens while the release waits.
+  void Release();
   bool Resuming() const { return ResumeState != TResumeState::None; }
   // The operator holds: nothing resumes that hold by itself.
-  void CancelResume() { ResumeState = TResumeState::None; }
+  void CancelResume() {
+    ResumeState = TResumeState::None;
+    Releasing = false;
+  }
   // Follows the state of a status report just taken in.
   void FollowReport();
   // The controller was reset or the connection lost: nothing awaited comes.
@@ -55,6 +63,8 @@ class TMachineStop {
   std::function<void()> OnHoldPersists;
   // The door was opened while a resume waited.
   std::function<void()> OnDoorOpen;
+  // A release found the door opened: the machine is stopped instead.
+  std::function<void()> OnStopBehindDoor;
 
  private:
   enum class TStopState { None, Holding, Resetting };
@@ -63,6 +73,7 @@ class TMachineStop {
   bool StandsWhileRestoring(const QString& state) const;
   void FollowResume(const QString& state);
   void SendResume();
+  void StopBehindDoor();
 
   TCNC* const& Link;
   const std::function<qint64()>& Clock;
@@ -72,4 +83,5 @@ class TMachineStop {
   TStatusRequests::TMark ResumeMark;
   qint64 ResumeSince = 0;
   int ResumeTries = 0;
+  bool Releasing = false;
 };

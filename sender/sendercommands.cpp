@@ -206,7 +206,7 @@ void TGCodeSender::CycleStart() {
 }
 
 void TGCodeSender::ResumeAndStop() {
-  Stopper.Resume();
+  Stopper.Release();
   if (CNC) CNC->PendingCommands.clear();
   if (Run.Streaming()) Run.Phase = TSenderRun::TPhase::Stopped;
   EndTime = Now();

@@ -214,6 +214,9 @@ class TestExplore : public QObject {
     QTest::newRow("cancel of a refused jog") << QStringLiteral(
         "Kill Alarm; Advance 300; Type G0 X-0.01; Advance 300; Error next; Jog Z+ 1 200; Select "
         "T1; Advance 100");
+    QTest::newRow("tool change stopped behind the door") << QStringLiteral(
+        "Home; Continue; Advance 500; Advance 5000; Advance 1500; Type M3 S500; Advance 1500; "
+        "Run; Door open; Stop; Door close; Advance 3000");
   }
   void foundCases() {
     QFETCH(QString, steps);

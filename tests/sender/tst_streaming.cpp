@@ -268,6 +268,45 @@ class TestStreaming : public QObject {
     QCOMPARE(rig.Sender.Status, gcsStop);
   }
 
+  void refusedToolChangeBehindTheDoorResets_data() {
+    QTest::addColumn<QByteArray>("state");  // reported after the prompt's stop
+    QTest::addColumn<QByteArray>("release");
+    QTest::addColumn<QByteArray>("next");  // written after one more report
+    QTest::newRow("held") << QByteArray("Hold:0") << QByteArray("~") << QByteArray("?");
+    // The door opened while the prompt was open: "~" would start the spindle
+    // and coolant again; the machine stands, so it is reset instead.
+    QTest::newRow("door closed again")
+        << QByteArray("Door:0") << QByteArray("!") << QByteArray("?\x18");
+    QTest::newRow("door open") << QByteArray("Door:1") << QByteArray("!") << QByteArray("?\x18");
+  }
+  void refusedToolChangeBehindTheDoorResets() {
+    QFETCH(QByteArray, state);
+    QFETCH(QByteArray, release);
+    QFETCH(QByteArray, next);
+    TSenderRig rig;
+    rig.Load("G0 X10\nM06 T2 (roughing)\nG1 X5\n");
+    rig.Sender.OnToolChangeRequest = [&](const QString&) {
+      rig.CNC.SendRealtime('!');
+      rig.Sender.ResumeAndStop();
+      return false;
+    };
+    rig.Sender.RunProgram();
+    rig.Ok(2);
+    rig.Report("Idle");
+    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
+    rig.Port.Written.clear();
+    rig.Report(state.constData());
+    QCOMPARE(rig.Port.Written, release);
+    rig.Port.Written.clear();
+    rig.Sender.PollStatus();
+    rig.Report(state.constData());
+    QCOMPARE(rig.Port.Written, next);
+    QCOMPARE(rig.Sender.Messages.All().contains(QStringLiteral(
+                 "GSENDER: THE DOOR WAS OPENED, THE CONTROLLER IS RESET RATHER THAN RESUMED SO "
+                 "THAT THE SPINDLE AND COOLANT DO NOT START AGAIN")),
+             release == "!");
+  }
+
   void toolLineFirstStillWaitsForRest() {
     TSenderRig rig;
     rig.Load("T1\nG0 X1\n");
