@@ -47,6 +47,11 @@ void TParserPosition::Forget() {
   AxisKnown = {};
 }
 
+void TParserPosition::Anchor(const TAxisTriple& work) {
+  AxisWork = {work.X, work.Y, work.Z};
+  AxisKnown = {true, true, true};
+}
+
 void TParserPosition::LineWritten(std::string_view line) {
   if (StartsWith(line, "$J=") || StartsWith(line, "$j=")) {
     Jog(line.substr(3));

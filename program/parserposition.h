@@ -26,6 +26,9 @@ class TParserPosition {
   void LineWritten(std::string_view line);
   // The controller started again, homed or lost its position.
   void Forget();
+  // The controller set its parser to where the machine stands (a jog cut
+  // short), in whole steps as it reports them: work is that report.
+  void Anchor(const TAxisTriple& work);
   bool Known(int axis) const { return AxisKnown[size_t(axis)]; }
   double Work(int axis) const { return AxisWork[size_t(axis)]; }
 

@@ -434,6 +434,9 @@ class TGCodeSender {
   void JogTakenIn();
   // No jog can run any more.
   void JogsEnded();
+  // The parser was forgotten at a jog cut short.
+  void JogCut();
+  void FollowJogCut();
   // Set when the controller's work offset is none the panel knows; tools
   // wait for a reset.
   bool ToolOffsetsUnknown = false;
@@ -493,6 +496,10 @@ class TGCodeSender {
   // A cancel or a hold went out while the jogs written waited for their
   // answers: one taken after all may have been cut short.
   bool JogCutUnknown = false;
+  // A jog was cut short: the first report at rest made after the cut, with
+  // no line written since, shows where the controller set its parser.
+  bool ParserAnchorDue = false;
+  TStatusRequests::TMark JogCutMark;
   // The newest answer was a jog's.
   bool JogAnsweredLast = false;
   // The wall time at Clock() == 0.

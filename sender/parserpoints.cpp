@@ -16,6 +16,11 @@ void TParserPoints::Forget() {
   Shifted = false;
 }
 
+void TParserPoints::Anchor(const TAxisTriple& work) {
+  Forget();
+  Taken.Anchor(work);
+}
+
 TAxisTriple TParserPoints::WorkPosition(const TAxisTriple& reported,
                                         const TAxisTriple& stepsPerMm) const {
   TAxisTriple position = Taken.WorkPosition(reported, stepsPerMm);

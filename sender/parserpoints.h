@@ -20,6 +20,8 @@ class TParserPoints {
   // An answer was lost: those after it may belong to other lines.
   void AnswersMayHaveShifted() { Shifted = IfRefusedRan.has_value(); }
   void Forget();
+  // The parser stands where the machine was reported, in work coordinates.
+  void Anchor(const TAxisTriple& work);
   TAxisTriple WorkPosition(const TAxisTriple& reported, const TAxisTriple& stepsPerMm) const;
 
  private:

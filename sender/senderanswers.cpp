@@ -193,6 +193,7 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   FollowRecord();
   FollowToolOffset();
   FollowRefusedPlay();
+  FollowJogCut();
   FollowMachine();
   FollowFinish();
   FollowPlannerSettings();
@@ -383,5 +384,6 @@ void TGCodeSender::ForgetMachineWaits() {
   ToolChange.Forget();
   OffsetCheck.Forget();
   RefusedPlay.Forget();
+  ParserAnchorDue = false;
   Watch.LostAnswersLetGo();
 }

@@ -280,9 +280,25 @@ void TGCodeSender::JogCancel() {
 void TGCodeSender::JogMayBeCut() {
   if (!JogMayRun) return;
   if (JogTaken)
-    Parser.Forget();
+    JogCut();
   else
     JogCutUnknown = true;
+}
+
+void TGCodeSender::JogCut() {
+  Parser.Forget();
+  if (!CNC) return;
+  ParserAnchorDue = true;
+  JogCutMark = CNC->MarkReports();
+}
+
+// The firmware sets its parser to the machine's place, in whole steps, when
+// a cancelled jog has stopped; a relative move after that counts from there.
+void TGCodeSender::FollowJogCut() {
+  if (!ParserAnchorDue || !CNC || !CNC->ReportAfter(JogCutMark)) return;
+  if (CNC->State != Grbl::Idle || !CNC->PendingCommands.empty()) return;
+  ParserAnchorDue = false;
+  Parser.Anchor(CNC->CurrentWorkPos());
 }
 
 void TGCodeSender::JogsEnded() {
@@ -295,7 +311,7 @@ void TGCodeSender::JogTakenIn() {
   JogTaken = true;
   if (!JogCutUnknown) return;
   JogCutUnknown = false;
-  Parser.Forget();
+  JogCut();
 }
 
 void TGCodeSender::SetRapidOverride(int percent) {

@@ -111,6 +111,7 @@ void TGCodeSender::HandleInputHandled() {
 bool TGCodeSender::Queue(const QString& line, const QString& tag, quint32 run) {
   if (!CNC || !CNC->SendCommand(line, tag, run)) return false;
   OffsetCheck.LineWritten(line);
+  ParserAnchorDue = false;  // it may move from the place not yet known
   RefusedPlay.LineWritten(line, Run.SingleLine() && run == Run.Id && run != 0);
   return true;
 }

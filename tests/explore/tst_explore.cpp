@@ -217,6 +217,18 @@ class TestExplore : public QObject {
     QTest::newRow("tool change stopped behind the door") << QStringLiteral(
         "Home; Continue; Advance 500; Advance 5000; Advance 1500; Type M3 S500; Advance 1500; "
         "Run; Door open; Stop; Door close; Advance 3000");
+    QTest::newRow("relative jog after a cut jog") << QStringLiteral(
+        "Advance 20; Kill Alarm; Advance 150; Advance 800; Limit; Advance 150; Advance 1500; Soft "
+        "Reset; Advance 300; Play 7; Advance 200; Advance 500; Advance 500; Advance 150; Advance "
+        "150; Advance 1500; Advance 20; Advance 800; Port loss; Port back; Type G1 X-2 Z-1 F300; "
+        "Advance 50; Advance 100; Stray ok; Jog X- 0.1 200; Advance 300; Advance 50; Run from 0; "
+        "Type $#; Advance 50; Select T3; Play 17; Advance 3000; Advance 2000; Kill Alarm; Jog X+ 1 "
+        "1400; Continue; Play 3; Advance 3000; Advance 300; Door open; Advance 50; Advance 2000; "
+        "Continue; Hold; Soft Reset; Advance 5000; Error next; Run; Advance 800; Continue; Advance "
+        "1000; Home; Door close; Advance 300; Continue; Advance 200; Stop; Advance 100; Jog Z+ 0.1 "
+        "1600; Advance 20; Jog Z- 0.01 400; Advance 1500; Advance 20; Stray [MSG:look]; Hold; "
+        "Advance 200; Error next; Continue; Run; Advance 20; Advance 20; Advance 2000; Type M3 "
+        "S500; Advance 5000; Advance 5000; Advance 500; Select T1");
   }
   void foundCases() {
     QFETCH(QString, steps);

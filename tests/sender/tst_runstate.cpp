@@ -725,6 +725,29 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.Written.contains('\x18'), reset);
   }
 
+  // A jog cut short leaves the controller's parser where the machine
+  // stopped, in whole steps; a relative jog after it counts from there, and
+  // a tool's offset follows the parser, not the rounded report of the end.
+  void relativeJogAfterACutJogCountsFromWhereItStopped() {
+    TClockedRig rig;
+    rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.600|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    QVERIFY(rig.Sender.Jog(QStringLiteral("Z+0.100"), 250));
+    rig.Ok();
+    rig.Sender.JogCancel();
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.700|FS:0,0>\r\n");  // stopped at once
+    QVERIFY(rig.Sender.Jog(QStringLiteral("Z-0.010"), 250));
+    rig.Ok();
+    rig.Pass(200);
+    rig.Sender.PollStatus();
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.692|FS:0,0>\r\n");  // 0.690 in whole steps
+    rig.Port.Written.clear();
+    rig.Sender.ApplyToolAt(0);
+    QCOMPARE(rig.Port.TakeLines(), QStringList({"G92 X1.000 Y0.000 Z0.690"}));
+  }
+
   // A G92 line the controller refuses leaves the tool before it in force:
   // the next tool's offsets are worked out from that one.
   void refusedToolOffsetLeavesTheToolBefore() {
