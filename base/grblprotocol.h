@@ -65,6 +65,12 @@ inline bool AtRestSuspended(const QString& state) {
 inline bool TakesCycleStart(const QString& state) {
   return state == HoldComplete || state == DoorClosedReady;
 }
+// A line that may move the machine: G-code, a jog, homing. Settings,
+// reports and the unlock move nothing.
+inline bool LineMayMove(const QString& line) {
+  return !line.startsWith(u'$') || line.startsWith(QLatin1StringView("$J"), Qt::CaseInsensitive) ||
+         line.startsWith(QLatin1StringView("$H"), Qt::CaseInsensitive);
+}
 // States in which nothing moves and no hold will come.
 inline bool StandsWithoutHold(const QString& state) {
   return state == Alarm || state == Check || state == Sleep;

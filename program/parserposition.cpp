@@ -48,8 +48,12 @@ void TParserPosition::Forget() {
 }
 
 void TParserPosition::Anchor(const TAxisTriple& work) {
-  AxisWork = {work.X, work.Y, work.Z};
-  AxisKnown = {true, true, true};
+  const std::array<double, 3> at{work.X, work.Y, work.Z};
+  for (size_t axis = 0; axis < 3; ++axis) {
+    if (AxisKnown[axis]) continue;  // an absolute move since tells it exactly
+    AxisWork[axis] = at[axis];
+    AxisKnown[axis] = true;
+  }
 }
 
 void TParserPosition::LineWritten(std::string_view line) {

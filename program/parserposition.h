@@ -27,7 +27,8 @@ class TParserPosition {
   // The controller started again, homed or lost its position.
   void Forget();
   // The controller set its parser to where the machine stands (a jog cut
-  // short), in whole steps as it reports them: work is that report.
+  // short, a reset), in whole steps as it reports them: work is that report.
+  // Axes known again since (an absolute move) keep their point.
   void Anchor(const TAxisTriple& work);
   bool Known(int axis) const { return AxisKnown[size_t(axis)]; }
   double Work(int axis) const { return AxisWork[size_t(axis)]; }

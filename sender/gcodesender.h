@@ -434,9 +434,12 @@ class TGCodeSender {
   void JogTakenIn();
   // No jog can run any more.
   void JogsEnded();
-  // The parser was forgotten at a jog cut short.
-  void JogCut();
-  void FollowJogCut();
+  // The controller set its parser to where the machine stands (a jog cut
+  // short, a reset): the first report at rest tells where.
+  void ParserSetToMachine();
+  void FollowParserAnchor();
+  // A line the controller took, followed by its parser.
+  void ParserTook(const QString& line);
   // Set when the controller's work offset is none the panel knows; tools
   // wait for a reset.
   bool ToolOffsetsUnknown = false;
@@ -496,10 +499,10 @@ class TGCodeSender {
   // A cancel or a hold went out while the jogs written waited for their
   // answers: one taken after all may have been cut short.
   bool JogCutUnknown = false;
-  // A jog was cut short: the first report at rest made after the cut, with
-  // no line written since, shows where the controller set its parser.
+  // The controller set its parser to the machine's place: the first report
+  // at rest made after that, with no move written since, shows where.
   bool ParserAnchorDue = false;
-  TStatusRequests::TMark JogCutMark;
+  TStatusRequests::TMark ParserAnchorMark;
   // The newest answer was a jog's.
   bool JogAnsweredLast = false;
   // The wall time at Clock() == 0.

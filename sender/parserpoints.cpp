@@ -17,8 +17,9 @@ void TParserPoints::Forget() {
 }
 
 void TParserPoints::Anchor(const TAxisTriple& work) {
-  Forget();
   Taken.Anchor(work);
+  IfRefusedRan.reset();
+  Shifted = false;
 }
 
 TAxisTriple TParserPoints::WorkPosition(const TAxisTriple& reported,

@@ -5,11 +5,7 @@
 
 void TRefusedPlayCheck::LineWritten(const QString& line, bool playedLine) {
   if (Waiting == TWait::None || playedLine) return;
-  // Settings, reports and the unlock move nothing; a jog and a homing do.
-  const bool systemCommand = line.startsWith(u'$') &&
-                             !line.startsWith(QLatin1String("$J"), Qt::CaseInsensitive) &&
-                             !line.startsWith(QLatin1String("$H"), Qt::CaseInsensitive);
-  if (!systemCommand) Waiting = TWait::None;
+  if (Grbl::LineMayMove(line)) Waiting = TWait::None;
 }
 
 void TRefusedPlayCheck::Refused() {

@@ -47,7 +47,7 @@ void TGCodeSender::HandleOk(const QString& tag, const QString& line) {
     JogsEnded();
   // The parser's point moves with the lines the controller took; a line it
   // refused leaves it where it was.
-  if (entry) Parser.LineWritten(entry->Command.toLatin1().toStdString());
+  if (entry) ParserTook(entry->Command);
   if (tag == QLatin1String(JogTag)) JogTakenIn();
   const bool playedLine =
       Run.SingleLine() && Run.Streaming() && IsProgramTag(tag) && AnswerOfThisRun();
@@ -170,6 +170,7 @@ void TGCodeSender::HandleLine(const QString& line) {
     HoldNoticeOwed = false;
     StateReadBeforeReset = true;
     if (Status == gcsHold || Status == gcsHome) SetStatus(gcsStop);
+    ParserSetToMachine();
     if (stopAgain) StopMachine();
   }
   if (line.contains(QLatin1String("OPT:"))) ReportLinesWithoutFeature();
@@ -193,7 +194,7 @@ void TGCodeSender::HandleStatusReport(const QString& report) {
   FollowRecord();
   FollowToolOffset();
   FollowRefusedPlay();
-  FollowJogCut();
+  FollowParserAnchor();
   FollowMachine();
   FollowFinish();
   FollowPlannerSettings();

@@ -280,23 +280,31 @@ void TGCodeSender::JogCancel() {
 void TGCodeSender::JogMayBeCut() {
   if (!JogMayRun) return;
   if (JogTaken)
-    JogCut();
+    ParserSetToMachine();
   else
     JogCutUnknown = true;
 }
 
-void TGCodeSender::JogCut() {
+void TGCodeSender::ParserSetToMachine() {
   Parser.Forget();
   if (!CNC) return;
   ParserAnchorDue = true;
-  JogCutMark = CNC->MarkReports();
+  ParserAnchorMark = CNC->MarkReports();
 }
 
 // The firmware sets its parser to the machine's place, in whole steps, when
-// a cancelled jog has stopped; a relative move after that counts from there.
-void TGCodeSender::FollowJogCut() {
-  if (!ParserAnchorDue || !CNC || !CNC->ReportAfter(JogCutMark)) return;
-  if (CNC->State != Grbl::Idle || !CNC->PendingCommands.empty()) return;
+// a cancelled jog has stopped and when it starts again; a relative move
+// after that counts from there.
+void TGCodeSender::ParserTook(const QString& line) {
+  Parser.LineWritten(line.toLatin1().toStdString());
+  // Answered after the parser was set: the report at rest shows its end.
+  if (Grbl::LineMayMove(line)) ParserAnchorDue = false;
+}
+
+void TGCodeSender::FollowParserAnchor() {
+  if (!ParserAnchorDue || !CNC || !CNC->ReportAfter(ParserAnchorMark)) return;
+  const bool standing = CNC->State == Grbl::Idle || CNC->State == Grbl::Alarm;
+  if (!standing || !CNC->PendingCommands.empty()) return;
   ParserAnchorDue = false;
   Parser.Anchor(CNC->CurrentWorkPos());
 }
@@ -311,7 +319,7 @@ void TGCodeSender::JogTakenIn() {
   JogTaken = true;
   if (!JogCutUnknown) return;
   JogCutUnknown = false;
-  JogCut();
+  ParserSetToMachine();
 }
 
 void TGCodeSender::SetRapidOverride(int percent) {

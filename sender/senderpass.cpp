@@ -111,7 +111,8 @@ void TGCodeSender::HandleInputHandled() {
 bool TGCodeSender::Queue(const QString& line, const QString& tag, quint32 run) {
   if (!CNC || !CNC->SendCommand(line, tag, run)) return false;
   OffsetCheck.LineWritten(line);
-  ParserAnchorDue = false;  // it may move from the place not yet known
+  // A move from the place not yet known: its end is not known either.
+  if (Grbl::LineMayMove(line)) ParserAnchorDue = false;
   RefusedPlay.LineWritten(line, Run.SingleLine() && run == Run.Id && run != 0);
   return true;
 }

@@ -70,7 +70,7 @@ void TGCodeSender::DropLostAnswers() {
     CNC->PendingCommands.pop_front();
     Log.Add(QStringLiteral("no answer (%1)").arg(entry.Tag));
     // Taken as run: its answer, not the line, was lost.
-    Parser.LineWritten(entry.Command.toLatin1().toStdString());
+    ParserTook(entry.Command);
     if (entry.Tag == QLatin1String(JogTag)) JogTakenIn();
     if (entry.Tag == QLatin1String(ToolSyncTag)) {
       if (ToolChange.Offer)

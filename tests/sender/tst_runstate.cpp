@@ -725,19 +725,32 @@ class TestRunState : public QObject {
     QCOMPARE(rig.Port.Written.contains('\x18'), reset);
   }
 
-  // A jog cut short leaves the controller's parser where the machine
-  // stopped, in whole steps; a relative jog after it counts from there, and
-  // a tool's offset follows the parser, not the rounded report of the end.
-  void relativeJogAfterACutJogCountsFromWhereItStopped() {
+  void relativeJogAfterTheParserWasSetCountsFromThere_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("jog cut short") << false;
+    QTest::newRow("controller reset") << true;
+  }
+  // A jog cut short, and a reset, leave the controller's parser where the
+  // machine stands, in whole steps; a relative jog after it counts from
+  // there, and a tool's offset follows the parser, not the rounded report
+  // of the jog's end.
+  void relativeJogAfterTheParserWasSetCountsFromThere() {
+    QFETCH(bool, reset);
     TClockedRig rig;
     rig.Sender.Tools = {MakeTool("T1", 1, 0, 0)};
     rig.Port.Receive("<Idle|MPos:0.000,0.000,0.600|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
-    QVERIFY(rig.Sender.Jog(QStringLiteral("Z+0.100"), 250));
-    rig.Ok();
-    rig.Sender.JogCancel();
+    if (reset) {
+      rig.Sender.SendUserCommand(QStringLiteral("G0 Z0.7"));
+      rig.Ok();
+      rig.Port.Receive("\r\nGrbl 1.1h ['$' for help]\r\n");
+    } else {
+      QVERIFY(rig.Sender.Jog(QStringLiteral("Z+0.100"), 250));
+      rig.Ok();
+      rig.Sender.JogCancel();
+    }
     rig.Pass(200);
     rig.Sender.PollStatus();
-    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.700|FS:0,0>\r\n");  // stopped at once
+    rig.Port.Receive("<Idle|MPos:0.000,0.000,0.700|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
     QVERIFY(rig.Sender.Jog(QStringLiteral("Z-0.010"), 250));
     rig.Ok();
     rig.Pass(200);
