@@ -247,7 +247,21 @@ class TestStreaming : public QObject {
     QCOMPARE(rig.Responses(), QStringList({"ok", "ok", "ok"}));
   }
 
+  void refusedToolChangeStopsOnTheToolLine_data() {
+    QTest::addColumn<QByteArray>("state");  // reported after the prompt's stop
+    QTest::addColumn<QByteArray>("release");
+    QTest::addColumn<QByteArray>("next");  // written after one more report
+    QTest::newRow("held") << QByteArray("Hold:0") << QByteArray("~") << QByteArray("?");
+    // The door opened while the prompt was open: "~" would start the spindle
+    // and coolant again; the machine stands, so it is reset instead.
+    QTest::newRow("door closed again")
+        << QByteArray("Door:0") << QByteArray("!") << QByteArray("?\x18");
+    QTest::newRow("door open") << QByteArray("Door:1") << QByteArray("!") << QByteArray("?\x18");
+  }
   void refusedToolChangeStopsOnTheToolLine() {
+    QFETCH(QByteArray, state);
+    QFETCH(QByteArray, release);
+    QFETCH(QByteArray, next);
     TSenderRig rig;
     rig.Load("G0 X10\nM06 T2 (roughing)\nG1 X5\n");
     rig.Sender.OnToolChangeRequest = [&](const QString&) {
@@ -263,40 +277,11 @@ class TestStreaming : public QObject {
     QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
     QCOMPARE(rig.Sender.CurrentLine, 1);
     QVERIFY(rig.CNC.PendingCommands.empty());
-    rig.Report("Hold:0");  // the prompt's hold is released, and shows no notice
-    QCOMPARE(rig.Port.Written, QByteArray("G0X10\nG4 P0\n?!~"));
-    QCOMPARE(rig.Sender.Status, gcsStop);
-  }
-
-  void refusedToolChangeBehindTheDoorResets_data() {
-    QTest::addColumn<QByteArray>("state");  // reported after the prompt's stop
-    QTest::addColumn<QByteArray>("release");
-    QTest::addColumn<QByteArray>("next");  // written after one more report
-    QTest::newRow("held") << QByteArray("Hold:0") << QByteArray("~") << QByteArray("?");
-    // The door opened while the prompt was open: "~" would start the spindle
-    // and coolant again; the machine stands, so it is reset instead.
-    QTest::newRow("door closed again")
-        << QByteArray("Door:0") << QByteArray("!") << QByteArray("?\x18");
-    QTest::newRow("door open") << QByteArray("Door:1") << QByteArray("!") << QByteArray("?\x18");
-  }
-  void refusedToolChangeBehindTheDoorResets() {
-    QFETCH(QByteArray, state);
-    QFETCH(QByteArray, release);
-    QFETCH(QByteArray, next);
-    TSenderRig rig;
-    rig.Load("G0 X10\nM06 T2 (roughing)\nG1 X5\n");
-    rig.Sender.OnToolChangeRequest = [&](const QString&) {
-      rig.CNC.SendRealtime('!');
-      rig.Sender.ResumeAndStop();
-      return false;
-    };
-    rig.Sender.RunProgram();
-    rig.Ok(2);
-    rig.Report("Idle");
-    QCOMPARE(rig.Sender.LastMessage(), QStringLiteral("GSENDER: TOOLCHANGE ABANDONED"));
+    QCOMPARE(rig.Port.Written, QByteArray("G0X10\nG4 P0\n?!"));
     rig.Port.Written.clear();
-    rig.Report(state.constData());
+    rig.Report(state.constData());  // the prompt's hold is released, and shows no notice
     QCOMPARE(rig.Port.Written, release);
+    QCOMPARE(rig.Sender.Status, gcsStop);
     rig.Port.Written.clear();
     rig.Sender.PollStatus();
     rig.Report(state.constData());
